@@ -1,0 +1,198 @@
+// input.cpp - input during a search: which waiting lines stop the search, which are
+// answered at once, and which wait in the queue for the loop.
+#include <ctype.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+
+#include "driver/driver.h"
+#include "driver/input.h"
+#include "driver/log.h"
+#include "driver/pending.h"
+#include "driver/protocols.h"
+
+static char pending_line[INPUT_LINE_SIZE];
+
+// A ponder search turns into a normal one: the time for the move is counted from now
+// on top of what the search has already spent.
+static void ponder_hit()
+{
+    int spent = elapsed_centis();
+    int allotted = fixed_time > 0 ? fixed_time : allocate_time();
+    if (allotted < 1)
+        allotted = 1;
+    time_for_move = spent + allotted;
+    pondering = 0;
+    analyze_mode = 0;
+    uci_hold_bestmove = 0;
+}
+
+// Queued "time"/"otim" lines take effect at once, so that a "pong" reflects them.
+static void apply_queued_clocks()
+{
+    int  count = queued_lines;
+    char line[256];
+    for (int i = 0; i < count; i++) {
+        unqueue_line(line, sizeof line);
+        if (starts_with(line, "time", 4))
+            xboard_time_command(line);
+        else if (starts_with(line, "otim", 4))
+            sscanf(line + 4, "%d", &opponent_time);
+        else
+            queue_line(line);
+    }
+}
+
+static void answer_ping(const char* line)
+{
+    int n = 0;
+    sscanf(line + 4, "%d", &n);
+    apply_queued_clocks();
+    log_printf("pong %d\n", n);
+}
+
+// A "setoption name MultiPV value N" line during a search changes the lines at once.
+static int multipv_line(const char* line)
+{
+    if (strncasecmp(line, "setoption name multipv", 22) != 0)
+        return 0;
+    const char* value = strcasestr(line + 22, "value");
+    int         n = multipv;
+    if (value && sscanf(value + 5, "%d", &n) == 1)
+        multipv = n < 1 ? 1 : n > 60 ? 60 : n;
+    return 1;
+}
+
+// UCI: only lines that end the search stop it; the rest are answered or wait.
+static int uci_search_line(char* line)
+{
+    char lower[64];
+    int  i = 0;
+    for (; line[i] && i < 63; i++)
+        lower[i] = (char)tolower((unsigned char)line[i]);
+    lower[i] = 0;
+
+    if (line[0] == 0)
+        return 0;
+    if (starts_with(lower, "ponderhit", 9)) {
+        if (pondering)
+            ponder_hit();
+        return 0;
+    }
+    if (starts_with(lower, "isready", 7)) {
+        log_printf("readyok\n");
+        return 0;
+    }
+    if (starts_with(lower, "debug", 5)) {
+        log_printf("info string I have no bugs ;)\n");
+        return 0;
+    }
+    if (multipv_line(line))
+        return 0;
+    if (is_exactly(lower, "save")) {
+        tt_save();
+        return 0;
+    }
+    if (is_exactly(lower, "restore")) {
+        tt_load();
+        return 0;
+    }
+    if (starts_with(lower, "stop", 4) || is_exactly(lower, "quit") || starts_with(lower, "position", 8) ||
+        starts_with(lower, "go", 2)) {
+        queue_line(line);
+        uci_hold_bestmove = 0;
+        return 1;
+    }
+    // Options, "ucinewgame", "uci" and the like wait for the end of the search; anything
+    // else is no UCI command and is dropped.
+    if (starts_with(lower, "setoption", 9) || starts_with(lower, "ucinewgame", 10) ||
+        is_exactly(lower, "uci") || starts_with(lower, "register", 8))
+        queue_line(line);
+    return 0;
+}
+
+// xboard: "?" moves now, "." reports, "ping" is answered while pondering or analysing;
+// while pondering the expected move and the clocks keep the search going.
+static int xboard_search_line(char* line)
+{
+    char lower[64];
+    int  i = 0;
+    for (; line[i] && i < 63; i++)
+        lower[i] = (char)tolower((unsigned char)line[i]);
+    lower[i] = 0;
+    const char* p = lower;
+    while (*p == ' ')
+        p++;
+
+    if (is_exactly(p, "?"))
+        return 1;
+    if (is_exactly(p, ".")) {
+        print_stat01();
+        return 0;
+    }
+    if (p[0] == 0)
+        return 0;
+    int thinking_on_our_time = !pondering && !analyze_mode;
+    if (starts_with(p, "ping", 4) && !thinking_on_our_time) {
+        answer_ping(p);
+        return 0;
+    }
+    if (pondering && !analyze_mode) {
+        if (ponder_text[0] && strcmp(p, ponder_text) == 0) {
+            ponder_hit();
+            // The loop plays the move after the search, which then answers at once.
+            pondering = 1;
+            queue_line(p);
+            return 0;
+        }
+        if (starts_with(p, "time", 4) || starts_with(p, "otim", 4) || is_exactly(p, "post") ||
+            is_exactly(p, "nopost") || is_exactly(p, "hard") || is_exactly(p, "easy")) {
+            queue_line(p);
+            return 0;
+        }
+        if (is_exactly(p, "save")) {
+            tt_save();
+            return 0;
+        }
+        if (is_exactly(p, "restore")) {
+            tt_load();
+            return 0;
+        }
+        queue_line(line);
+        return 1;
+    }
+    if (thinking_on_our_time) {
+        // Clocks, "ping" and display switches wait until the move is out.
+        if (starts_with(p, "time", 4) || starts_with(p, "otim", 4) || starts_with(p, "ping", 4) ||
+            is_exactly(p, "post") || is_exactly(p, "nopost") || is_exactly(p, "hard") ||
+            is_exactly(p, "easy") || is_exactly(p, "random") || starts_with(p, "rating", 6) ||
+            starts_with(p, "computer", 8) || starts_with(p, "name", 4)) {
+            queue_line(line);
+            return 0;
+        }
+    }
+    queue_line(line);
+    return 1;
+}
+
+int search_input_line(char* line)
+{
+    return uci_mode ? uci_search_line(line) : xboard_search_line(line);
+}
+
+int input_pending()
+{
+    if (!xboard_mode && !uci_mode)
+        return 0;
+    while (reader_line_ready()) {
+        if (reader_at_eof())
+            return 1;   // the loop reads the end of input and shuts down
+        if (reader_read_line(pending_line, sizeof pending_line) < 0)
+            return 1;
+        log_input_line(pending_line);
+        if (search_input_line(pending_line))
+            return 1;
+    }
+    return 0;
+}

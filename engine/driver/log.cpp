@@ -1,0 +1,214 @@
+// log.cpp - log_printf: formatted output to standard output and the log file.
+#include "driver/log.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "driver/driver.h"
+#include "driver/protocols.h"
+#include "driver/pending.h"
+
+int  log_enabled = 0;
+char log_file_name[4096] = "quillon.log";
+
+// Keeps writing until every byte is out; 0 on success, -1 when the descriptor is gone.
+static int write_all(int fd, const char* data, size_t length)
+{
+    while (length > 0) {
+        ssize_t n = write(fd, data, length);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        data += n;
+        length -= (size_t)n;
+    }
+    return 0;
+}
+
+static void append_to_log(const char* data, size_t length)
+{
+    int fd = open(log_file_name, O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (fd < 0)
+        return;
+    write_all(fd, data, length);
+    close(fd);
+}
+
+// A host that closed our standard output can no longer hear us: shut down as "quit".
+static void output_lost()
+{
+    static int leaving = 0;
+    if (leaving)
+        _exit(0);
+    leaving = 1;
+    engine_shutdown(0);
+}
+
+// ---------------------------------------------------------------- protocol lines
+
+// Whether the next character written starts a line of its own.
+static int at_line_start = 1;
+
+static int begins(const char* text, const char* word)
+{
+    return strncmp(text, word, strlen(word)) == 0;
+}
+
+// An xboard thinking line: ply, score, time and nodes, as in " 9    -12   345  123456".
+static int thinking_line(const char* t)
+{
+    for (int field = 0; field < 4; field++) {
+        while (*t == ' ')
+            t++;
+        if (field == 1 && (*t == '-' || *t == '+'))
+            t++;
+        if (*t < '0' || *t > '9')
+            return 0;
+        while (*t >= '0' && *t <= '9')
+            t++;
+        if (field == 0 && *t != ' ' && *t != 0)
+            t++;   // a mark after the ply, as in "9&"
+        if (*t != ' ' && !(field == 3 && (*t == 0 || *t == '\n')))
+            return 0;
+    }
+    return 1;
+}
+
+// Lines the host understands pass as they are; the engine's other remarks go out as
+// comments ("# " under xboard) or "info string " under UCI.
+static const char* line_prefix(const char* line)
+{
+    if (*line == '\n' || *line == 0)
+        return nullptr;
+    if (uci_mode) {
+        static const char* const uci_words[] = {"id ", "option ", "uciok", "readyok", "bestmove",
+                                                "info", "copyprotection", "registration"};
+        for (const char* w : uci_words)
+            if (begins(line, w))
+                return nullptr;
+        return "info string ";
+    }
+    if (xboard_mode) {
+        static const char* const xboard_words[] = {
+            "move ", "feature ", "pong ", "tellics", "telluser", "tellusererror", "Illegal move",
+            "Error", "1-0", "0-1", "1/2-1/2", "resign", "offer draw", "Hint:", "stat01:", "#"};
+        for (const char* w : xboard_words)
+            if (begins(line, w))
+                return nullptr;
+        if (thinking_line(line))
+            return nullptr;
+        return "# ";
+    }
+    return nullptr;
+}
+
+// Copies text into out, inserting the prefixes at line starts; returns the length.
+static size_t filter_protocol(const char* text, size_t length, char* out)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < length; i++) {
+        if (at_line_start) {
+            const char* prefix = line_prefix(text + i);
+            if (prefix) {
+                size_t p = strlen(prefix);
+                memcpy(out + n, prefix, p);
+                n += p;
+            }
+        }
+        out[n++] = text[i];
+        at_line_start = text[i] == '\n';
+    }
+    return n;
+}
+
+void write_stdout(const char* text, int length)
+{
+    if (!is_master || length <= 0)
+        return;
+    if (write_all(1, text, (size_t)length) < 0)
+        output_lost();
+}
+
+void log_printf(const char* fmt, ...)
+{
+    if (!is_master)
+        return;
+
+    // Most lines fit the stack buffer; long thinking lines get a heap buffer.
+    char    small[8192];
+    char*   text = small;
+    va_list args;
+    va_start(args, fmt);
+    int length = vsnprintf(small, sizeof small, fmt, args);
+    va_end(args);
+    if (length < 0)
+        return;
+    if ((size_t)length >= sizeof small) {
+        text = (char*)malloc((size_t)length + 1);
+        if (!text)
+            return;
+        va_start(args, fmt);
+        vsnprintf(text, (size_t)length + 1, fmt, args);
+        va_end(args);
+    }
+
+    // A UCI "bestmove" of an open-ended search waits for "stop" or "ponderhit".
+    if (uci_hold_bestmove && at_line_start && begins(text, "bestmove"))
+        uci_wait_for_release();
+
+    // Under the protocols every line start is checked, which may add a few prefixes.
+    char*  out = text;
+    size_t out_length = (size_t)length;
+    char   filtered_small[8192 + 1024];
+    if (uci_mode || xboard_mode) {
+        size_t lines = 1;
+        for (int i = 0; i < length; i++)
+            lines += text[i] == '\n';
+        size_t room = (size_t)length + lines * 16;
+        out = room <= sizeof filtered_small ? filtered_small : (char*)malloc(room);
+        if (!out) {
+            out = text;
+        }
+        else {
+            out_length = filter_protocol(text, (size_t)length, out);
+        }
+    }
+    else if (length > 0)
+        at_line_start = text[length - 1] == '\n';
+
+    print_lock_acquire();
+    int failed = write_all(1, out, out_length) < 0;
+    if (log_enabled)
+        append_to_log(out, out_length);
+    print_lock_release();
+
+    if (out != text && out != filtered_small)
+        free(out);
+    if (text != small)
+        free(text);
+    if (failed)
+        output_lost();
+}
+
+void log_input_line(const char* line)
+{
+    if (!log_enabled || !is_master)
+        return;
+    size_t length = strlen(line);
+    char*  text = (char*)malloc(length + 4);
+    if (!text)
+        return;
+    text[0] = '<';
+    text[1] = ' ';
+    memcpy(text + 2, line, length);
+    text[length + 2] = '\n';
+    append_to_log(text, length + 3);
+    free(text);
+}

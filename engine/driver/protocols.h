@@ -1,0 +1,37 @@
+// protocols.h - the xboard and UCI command handlers the command loop dispatches to.
+#pragma once
+
+// xboard (xboard.cpp).
+void xboard_command();
+void xboard_protover_command();
+void xboard_time_command(const char* line);
+void xboard_level_command(const char* line);
+void xboard_rating_command(const char* line);
+void xboard_analyze_command();
+void leave_analyze_mode();
+void xboard_result_command(const char* line);
+void xboard_reset_command();
+int  edit_mode_line(const char* line);   // a line edit mode takes before other commands
+void edit_command(const char* line);
+
+// "go" in every mode (uci.cpp): the console and xboard form, or a UCI search.
+void go_command(const char* line);
+
+// UCI (uci.cpp).
+void uci_command();
+void uci_newgame_command();
+void uci_setoption_command(const char* original_line);
+void uci_position_command(const char* original_line);
+
+// The loop's handler for one line (driver.cpp); also used by the UCI wait for "stop".
+void handle_line(char* line);
+
+// UCI "go infinite"/"go ponder": a "bestmove" the search prints is held back until the
+// host sends "stop" or "ponderhit" (uci.cpp; log.cpp calls it).
+extern int uci_hold_bestmove;
+void uci_wait_for_release();
+
+// The next UCI "go" answers "bestmove 0000" (its position was refused).
+void refuse_go_once();
+// Centiseconds to aim at for a fixed time per move of ms milliseconds.
+int fixed_time_with_margin(long long ms);
