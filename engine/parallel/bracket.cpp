@@ -1,0 +1,91 @@
+// bracket.cpp - what the master does around every search: workers told to
+// start afresh, and at the end every split point freed and every helper home.
+#include "parallel/smp.h"
+#include "parallel/split.h"
+#include "parallel/pending_stubs.h"
+
+static int bracket_spins = 0;
+
+void smp_search_begin()
+{
+    if (!scoreboard || !is_master)
+        return;
+    reap_dead_workers();
+    restart_lost_workers();
+    stop_all_workers();
+    if (smp_active()) {
+        sb_write(&scoreboard->proc_busy[0].busy, 1);
+        sb_write(&scoreboard->is_aborted, 0);
+    }
+    for (int i = 0; i < MAX_CPUS; i++) {
+        sb_write(&scoreboard->reset_done[i], i == 0);
+        scoreboard->proc_nodes[i].nodes = 0;
+        scoreboard->proc_nodes[i].qnodes = 0;
+    }
+    sb_write(&scoreboard->master_idle, 0);
+}
+
+void smp_search_end()
+{
+    if (!scoreboard || !is_master)
+        return;
+    sb_take();
+    for (int s = 0; s < SPLIT_POINTS; s++) {
+        sb_write(&scoreboard->split_point[s].sp_active, 0);
+        sb_write(&scoreboard->split_point[s].sp_stale, 1);
+        sb_write(&scoreboard->split_point[s].sp_open, 0);
+    }
+    for (int i = 0; i < MAX_CPUS; i++)
+        sb_write(&scoreboard->proc_busy[i].busy, 0);
+    sb_write(&scoreboard->is_aborted, 1);
+    sb_give();
+
+    // Helpers notice the cleared busy flag at their next node and go home.
+    // A helper that died meanwhile is reaped so its flag cannot hold us.
+    for (;;) {
+        int busy = 0;
+        for (int i = 1; i < search_processes && i < MAX_CPUS; i++)
+            busy |= sb_read(&scoreboard->proc_busy[i].busy);
+        if (!busy)
+            break;
+        cpu_pause();
+        if (++bracket_spins % 65536 == 0) {
+            reap_dead_workers();
+            stop_all_workers();
+        }
+    }
+    sb_write(&scoreboard->master_idle, 1);
+}
+
+int search_aborted()
+{
+    return smp_active() && sb_read(&scoreboard->is_aborted);
+}
+
+int own_proc_busy()
+{
+    return !smp_active() || sb_read(&scoreboard->proc_busy[proc_id].busy);
+}
+
+void set_proc_busy(int busy)
+{
+    if (smp_active())
+        sb_write(&scoreboard->proc_busy[proc_id].busy, busy);
+}
+
+uint64_t all_process_nodes()
+{
+    uint64_t total = nodes;
+    if (smp_active() && is_master)
+        for (int i = 1; i < search_processes && i < MAX_CPUS; i++)
+            total += __atomic_load_n(&scoreboard->proc_nodes[i].nodes, __ATOMIC_RELAXED);
+    return total;
+}
+
+void publish_nodes()
+{
+    if (smp_active()) {
+        __atomic_store_n(&scoreboard->proc_nodes[proc_id].nodes, nodes, __ATOMIC_RELAXED);
+        __atomic_store_n(&scoreboard->proc_nodes[proc_id].qnodes, qnodes, __ATOMIC_RELAXED);
+    }
+}

@@ -1,0 +1,244 @@
+// smp.h - worker processes of the parallel search and the scoreboard they share
+// with the master: process identity, the scoreboard layout, spin locks, start and
+// stop of workers, and the bracket the master keeps around every search.
+#pragma once
+
+#include <stdint.h>
+
+constexpr int MAX_CPUS = 8; // master plus at most seven workers
+constexpr int SPLIT_POINTS = 8;
+constexpr int SPLIT_MIN_DEPTH = 2; // plies of remaining depth needed to split a node
+constexpr int SP_MAX_MOVES = 240;
+constexpr int SP_MAX_PLY = 64;
+constexpr int SP_GAME_KEYS = 1000;
+constexpr int SCOREBOARD_BYTES = 114696;
+constexpr int SP_TAKEN = -1000000; // score of a move already handed out
+
+// Settings block: the master's settings as the workers copy them at start.
+// Offsets are from the start of the scoreboard (2384 .. 10691).
+struct sb_settings_s {
+    int32_t extra_tactics; // 2384
+    int32_t nullmove_mode;
+    int32_t style;
+    int32_t limit_extensions;
+    int32_t cpu_count; // 2400
+    int32_t split_min_depth;
+    int32_t forward_pruning;
+    int32_t futility_pruning;
+    int32_t singular_extensions; // 2416
+    int32_t tactical_search;
+    int32_t multipv;
+    int32_t egtb_cache_bytes;
+    char egtb_path[8192]; // 2432, NUL-terminated
+    int32_t tt_entries;   // 10624
+    int32_t draw_score;
+    int32_t king_safety_pct;
+    int32_t pawn_structure_pct;
+    int32_t passed_pawns_pct; // 10640
+    int32_t lazy_eval;
+    int32_t piece_placement_pct;
+    int32_t selectivity;
+    int32_t pawn_pct; // 10656
+    int32_t knight_pct;
+    int32_t bishop_pct;
+    int32_t rook_pct;
+    int32_t queen_pct; // 10672
+    int32_t bishop_pair_pct;
+    int32_t attraction_pct;
+    int32_t mobility_pct;
+    int32_t anti_human; // 10688
+};
+static_assert(sizeof(sb_settings_s) == 8308, "settings block is 8308 bytes");
+
+// One split point, 13,000 bytes: the node's window and move list, the results
+// of its participants, and a copy of the owner's position at the node.
+// Moves are kept as the 6 bytes of a move_s.
+struct split_point_s {
+    int32_t sp_active;                 // 0
+    int32_t sp_stale;                  // 4
+    int32_t sp_helper_count;           // 8
+    int32_t sp_helpers[MAX_CPUS];      // 12
+    int32_t sp_open;                   // 44
+    int32_t sp_parent;                 // 48
+    uint8_t sp_moves[SP_MAX_MOVES][6]; // 52
+    int32_t sp_scores[SP_MAX_MOVES];   // 1492
+    int32_t sp_moves_done;             // 2452
+    int32_t sp_entry_alpha;            // 2456
+    int32_t sp_beta;                   // 2460
+    int32_t sp_depth;                  // 2464
+    int32_t sp_alpha;                  // 2468
+    int32_t sp_best_score[MAX_CPUS];   // 2472
+    int32_t sp_best_index[MAX_CPUS];   // 2504
+    uint64_t hash_key;                 // 2536
+    uint64_t pawn_key;                 // 2544
+    uint64_t piece_bb[13];             // 2552
+    uint64_t reserved_bb;              // 2656
+    uint64_t all_occ;                  // 2664
+    uint64_t occ_rot90;                // 2672
+    uint64_t occ_rot45a;               // 2680
+    uint64_t occ_rot45b;               // 2688
+    uint64_t black_occ;                // 2696
+    uint64_t white_occ;                // 2704
+    uint8_t board_by_bit[64];          // 2712
+    uint8_t touch_by_bit[64];          // 2776
+    uint8_t list_index_by_bit[64];     // 2840
+    int32_t piece_list[33];            // 2904
+    int32_t piece_tally[14];           // 3036
+    int32_t ep_target;                 // 3092
+    int32_t white_to_play;             // 3096
+    int32_t engine_side;               // 3100
+    int32_t white_king_sq;             // 3104
+    int32_t black_king_sq;             // 3108
+    int32_t white_castled;             // 3112
+    int32_t black_castled;             // 3116
+    int32_t phase_pieces;              // 3120
+    int32_t fifty_clock;               // 3124
+    int32_t piece_total;               // 3128
+    int32_t phase_material;            // 3132
+    uint64_t game_keys[SP_GAME_KEYS];  // 3136, ring indexed by game index % 1000
+    int32_t game_ply;                  // 11136
+    int32_t game_phase;                // 11140
+    int32_t start_white_to_play;       // 11144
+    int32_t material_sum;              // 11148
+    uint8_t path_move[SP_MAX_PLY][6];  // 11152, plies 1 .. 64
+    int32_t in_check_at[SP_MAX_PLY];   // 11536
+    uint8_t killer1[SP_MAX_PLY][6];    // 11792
+    uint8_t killer2[SP_MAX_PLY][6];    // 12176
+    uint8_t killer3[SP_MAX_PLY][6];    // 12560
+    int32_t tt_age;                    // 12944
+    int32_t root_alpha;                // 12948
+    int32_t root_beta;                 // 12952
+    int32_t eval_margin;               // 12956
+    int32_t king_safety_margin;        // 12960
+    int32_t iteration_depth;           // 12964
+    int32_t sp_move_count;             // 12968
+    int32_t mate_threat;               // 12972
+    int32_t recapture_ext;             // 12976
+    int32_t single_reply_ext;          // 12980
+    int32_t reserved_a[2];             // 12984
+    int32_t search_ply;                // 12992
+    int32_t reserved_b;                // 12996
+};
+static_assert(sizeof(split_point_s) == 13000, "a split point is 13,000 bytes");
+
+// A 128-byte line of its own per process, so that busy flags and node counters
+// of different processes never share a cache line.
+struct sb_busy_line_s {
+    int32_t busy;
+    int32_t unused[31];
+};
+struct sb_nodes_line_s {
+    uint64_t nodes;
+    uint64_t qnodes;
+    uint64_t unused[14];
+};
+
+// The scoreboard, 114,696 bytes of shared memory.
+struct scoreboard_s {
+    sb_busy_line_s proc_busy[MAX_CPUS]; // 0
+    int32_t is_aborted;                 // 1024
+    int32_t unused_abort[31];
+    sb_nodes_line_s proc_nodes[MAX_CPUS]; // 1152
+    int32_t shutdown_request;             // 2176
+    int32_t shutdown_ack[MAX_CPUS];       // 2180
+    int32_t reset_done[MAX_CPUS];         // 2212
+    int32_t master_idle;                  // 2244
+    int32_t master_pid;                   // 2248 (reserved line: the master's process id)
+    int32_t reserved[31];
+    int32_t sb_lock;                         // 2376
+    int32_t print_lock;                      // 2380
+    sb_settings_s settings;                  // 2384
+    int32_t reserved2;                       // 10692
+    split_point_s split_point[SPLIT_POINTS]; // 10696
+};
+static_assert(sizeof(scoreboard_s) == SCOREBOARD_BYTES, "the scoreboard is 114,696 bytes");
+
+// Process identity: the master is process 0; workers are 1 .. cpu_count - 1.
+extern int is_master;
+extern int proc_id;
+extern int map_id;               // instance number naming both shared objects
+extern scoreboard_s* scoreboard; // null until created or attached
+extern int workers_running;      // the master has started its workers
+extern int search_processes;     // processes that search together: 1 when alone
+
+// Spin locks on a 32-bit word of the scoreboard.
+void sb_lock_acquire(int32_t* word);
+void sb_lock_release(int32_t* word);
+inline void sb_take()
+{
+    sb_lock_acquire(&scoreboard->sb_lock);
+}
+inline void sb_give()
+{
+    sb_lock_release(&scoreboard->sb_lock);
+}
+
+// Output lock of log_printf: taken only while workers run, else nothing.
+void print_lock_acquire();
+void print_lock_release();
+
+// Words read without the lock in polling loops.
+inline int32_t sb_read(const int32_t* word)
+{
+    return __atomic_load_n(word, __ATOMIC_RELAXED);
+}
+inline void sb_write(int32_t* word, int32_t v)
+{
+    __atomic_store_n(word, v, __ATOMIC_RELAXED);
+}
+inline void cpu_pause()
+{
+    __builtin_ia32_pause();
+}
+void sleep_one_ms();
+
+// More than one process searches right now.
+inline int smp_active()
+{
+    return search_processes > 1;
+}
+
+// Shared memory of the scoreboard.
+int draw_map_id();              // an instance number whose names are free
+void scoreboard_create();       // master: exits with status 1 on failure
+void scoreboard_attach();       // worker: exits with status 1 on failure
+void scoreboard_release();      // unmap (and in the master unlink)
+void shm_names_unlink();        // unlink both shared objects of map_id
+void install_cleanup_signals(); // master: unlink both objects on SIGTERM/SIGHUP/SIGINT
+
+// Workers (master side).
+int spawn_workers(); // returns the number of workers asked for
+void stop_workers();
+void restart_workers();    // after a change of settings the workers copy
+void set_cpu_count(int n); // the CPUs option: restart with n processes
+void stop_all_workers();
+void reap_dead_workers();    // report and forget workers that have exited
+void restart_lost_workers(); // start again the workers that ended by themselves
+void master_ready();         // just before the command loop
+
+// Settings block and the other modules' state a worker needs (settings.cpp).
+void copy_settings_to_block();   // master, before it starts workers
+void copy_settings_from_block(); // worker, once at start
+void worker_attach_table();      // worker: the transposition table at the master's size
+void worker_apply_settings();    // worker: tablebases and personality weights
+void worker_reset_search();      // worker: the per-search tables, as the master resets them
+[[noreturn]] void worker_exit(); // worker: release the shared memory and end with status 0
+
+// Worker side of start-up.
+int is_worker_command_line(int argc, char** argv);
+void parse_worker_command_line(int argc, char** argv); // exits with status 1 on bad arguments
+[[noreturn]] void worker_start();                      // attach, copy the settings, run worker_main
+[[noreturn]] void worker_main();
+
+// Search bracket (master's move decision): begin before the tables are reset
+// for a new search, end when the search is over (stopped or not).
+void smp_search_begin();
+void smp_search_end();
+
+// What the search asks of the parallel layer.  With one process all of these
+// are trivial: never aborted, always busy, the process's own node count.
+int search_aborted(); // is_aborted while several processes search
+int own_proc_busy();
+void set_proc_busy(int busy);
+uint64_t all_process_nodes(); // this process's nodes plus the workers' published counts
+void publish_nodes();         // a worker's node counts into its scoreboard line

@@ -1,0 +1,46 @@
+// spin_lock.cpp - the scoreboard's spin locks and the output lock of log_printf.
+#include "parallel/smp.h"
+
+#include <time.h>
+
+// Taking a lock exchanges 1 into the word; while another process holds it we
+// spin on plain loads with the pause hint, so the cache line is not bounced.
+void sb_lock_acquire(int32_t* word)
+{
+    while (__atomic_exchange_n(word, 1, __ATOMIC_ACQUIRE) != 0) {
+        while (__atomic_load_n(word, __ATOMIC_RELAXED) != 0)
+            cpu_pause();
+    }
+}
+
+void sb_lock_release(int32_t* word)
+{
+    __atomic_store_n(word, 0, __ATOMIC_RELEASE);
+}
+
+// log_printf holds the output lock only while workers run: a lone master has
+// nobody to be exclusive against, and a worker prints nothing.
+static int print_lock_held = 0;
+
+void print_lock_acquire()
+{
+    if (is_master && smp_active() && !print_lock_held) {
+        sb_lock_acquire(&scoreboard->print_lock);
+        print_lock_held = 1;
+    }
+}
+
+void print_lock_release()
+{
+    if (print_lock_held) {
+        print_lock_held = 0;
+        if (scoreboard)
+            sb_lock_release(&scoreboard->print_lock);
+    }
+}
+
+void sleep_one_ms()
+{
+    timespec ts = {0, 1000000};
+    nanosleep(&ts, nullptr);
+}

@@ -1,0 +1,192 @@
+// split_point.cpp - the bookkeeping of split points: picking moves, merging
+// results, joining and leaving, and the stop test of a node.
+#include "parallel/split.h"
+#include "parallel/smp.h"
+#include "parallel/pending_stubs.h"
+
+int splits = 0;
+int bad_splits = 0;
+int semi_bad_splits = 0;
+
+void reset_split_stats()
+{
+    splits = 0;
+    bad_splits = 0;
+    semi_bad_splits = 0;
+}
+
+void print_split_stats()
+{
+    log_printf("SMP splits: %d   semi-bad: %d   bad: %d\n", splits, semi_bad_splits, bad_splits);
+}
+
+static inline split_point_s* sp_of(int s)
+{
+    return &scoreboard->split_point[s];
+}
+
+static inline int participants()
+{
+    return search_processes < MAX_CPUS ? search_processes : MAX_CPUS;
+}
+
+int split_pick(int s)
+{
+    split_point_s* sp = sp_of(s);
+    sb_take();
+    int best = -1;
+    if (sp->sp_active && !sp->sp_stale) {
+        int count = sp->sp_move_count;
+        if (count > SP_MAX_MOVES)
+            count = SP_MAX_MOVES;
+        int best_score = SP_TAKEN;
+        for (int i = 0; i < count; i++) {
+            if (sp->sp_scores[i] > best_score) {
+                best_score = sp->sp_scores[i];
+                best = i;
+            }
+        }
+        if (best >= 0)
+            sp->sp_scores[best] = SP_TAKEN;
+    }
+    sb_give();
+    return best;
+}
+
+// The best published score; read without the lock by must_stop, so every
+// word is read once.
+int split_best(int s)
+{
+    split_point_s* sp = sp_of(s);
+    int best = sb_read(&sp->sp_best_score[0]);
+    for (int i = 1; i < participants(); i++) {
+        int v = sb_read(&sp->sp_best_score[i]);
+        if (v > best)
+            best = v;
+    }
+    return best;
+}
+
+int split_best_index(int s)
+{
+    split_point_s* sp = sp_of(s);
+    int best = sp->sp_best_score[0], index = sp->sp_best_index[0];
+    for (int i = 1; i < participants(); i++) {
+        if (sp->sp_best_score[i] > best) {
+            best = sp->sp_best_score[i];
+            index = sp->sp_best_index[i];
+        }
+    }
+    return index;
+}
+
+void split_publish(int s, int score, int index)
+{
+    split_point_s* sp = sp_of(s);
+    if (score >= sp->sp_best_score[proc_id]) {
+        sb_write(&sp->sp_best_score[proc_id], score);
+        sp->sp_best_index[proc_id] = index;
+    }
+}
+
+static int joinable(const split_point_s* sp, int min_ply)
+{
+    return sb_read(&sp->sp_active) && sb_read(&sp->sp_open) && !sb_read(&sp->sp_stale) &&
+           sb_read(&sp->search_ply) > min_ply;
+}
+
+int join_split(int min_ply)
+{
+    int deepest = -1;
+    for (int s = 0; s < SPLIT_POINTS; s++) {
+        const split_point_s* sp = sp_of(s);
+        if (joinable(sp, min_ply) && sb_read(&sp->sp_depth) > deepest)
+            deepest = sb_read(&sp->sp_depth);
+    }
+    if (deepest < 0)
+        return -1;
+    for (int s = 0; s < SPLIT_POINTS; s++) {
+        split_point_s* sp = sp_of(s);
+        if (!joinable(sp, min_ply) || sb_read(&sp->sp_depth) < deepest)
+            continue;
+        sb_take();
+        if (joinable(sp, min_ply) && sp->sp_depth >= deepest && sp->sp_helper_count < MAX_CPUS) {
+            sp->sp_helpers[sp->sp_helper_count] = proc_id;
+            sp->sp_helper_count++;
+            sb_give();
+            return s;
+        }
+        sb_give();
+    }
+    return -1;
+}
+
+// A process that is not (or no longer) in the helper list leaves nothing:
+// the master may have freed the record at the end of a search meanwhile.
+void leave_split(int s)
+{
+    split_point_s* sp = sp_of(s);
+    sb_take();
+    int n = sp->sp_helper_count;
+    if (n > MAX_CPUS)
+        n = MAX_CPUS;
+    for (int i = 0; i < n; i++) {
+        if (sp->sp_helpers[i] == proc_id) {
+            for (int j = i; j + 1 < n; j++)
+                sp->sp_helpers[j] = sp->sp_helpers[j + 1];
+            sp->sp_helper_count = n - 1;
+            if (sp->sp_helper_count == 0)
+                sb_write(&sp->sp_active, 0);
+            sb_write(&sp->sp_open, 0);
+            break;
+        }
+    }
+    sb_give();
+}
+
+int must_stop(int worker_ctx)
+{
+    if (!smp_active())
+        return 0;
+    if (sb_read(&scoreboard->proc_busy[proc_id].busy) == 0)
+        return 1;
+    if (worker_ctx < 0 || worker_ctx >= SPLIT_POINTS)
+        return 0;
+    const split_point_s* sp = sp_of(worker_ctx);
+    if (split_best(worker_ctx) >= sb_read(&sp->sp_beta))
+        return 1;
+    int parent = sb_read(&sp->sp_parent);
+    if (parent >= 0 && parent < SPLIT_POINTS &&
+        split_best(parent) >= sb_read(&sp_of(parent)->sp_beta))
+        return 1;
+    return 0;
+}
+
+static int attached(const split_point_s* sp)
+{
+    int n = sp->sp_helper_count;
+    for (int i = 0; i < n && i < MAX_CPUS; i++)
+        if (sp->sp_helpers[i] == proc_id)
+            return 1;
+    return 0;
+}
+
+// The copy and the busy flag happen in one hold of the lock, together with
+// the check that the record is still the live split point this process
+// joined: the end of a search frees and marks every record under the same
+// lock, so a late worker never works on a finished search's node.
+int worker_enter_split(int s)
+{
+    split_point_s* sp = sp_of(s);
+    sb_take();
+    if (!sp->sp_active || sp->sp_stale || !attached(sp) || sb_read(&scoreboard->is_aborted)) {
+        sb_give();
+        leave_split(s);
+        return 0;
+    }
+    load_from_split(s);
+    sb_write(&scoreboard->proc_busy[proc_id].busy, 1);
+    sb_give();
+    worker_clear_time_exit();
+    return 1;
+}
