@@ -721,7 +721,7 @@ static void command_loop()
         _exit(status);
     shutting_down = 1;
     learn_file_close();
-    host_book_shutdown();
+    host_book_close();
     stop_workers();
     tt_release();
     scoreboard_release();
@@ -777,7 +777,7 @@ int driver_main(int argc, char** argv)
 
     // 4. Host book manager not yet open.
     host_book_enabled = 1;
-    host_book_open = 0;
+    host_book_opened = 0;
 
     // 5. Personality defaults, then the configuration; the master creates the shared
     //    table and scoreboard and starts its workers.

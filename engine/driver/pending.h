@@ -89,11 +89,14 @@ void   tt_clear();
 int    tt_save();
 int    tt_load();
 #endif
-// Tablebases (the search's probing interface).
+#if __has_include("search/tablebase.h")
+#include "search/tablebase.h"
+#else
 extern int  tb_enabled;
 extern int  egtb_cache_bytes;
 extern char egtb_path[8192];
 void        tb_initialise();
+#endif
 
 // ---------------------------------------------------------------- evaluation
 #if __has_include("eval/eval.h")
@@ -140,9 +143,12 @@ void learn_file_close();
 void learn_opening(int result);
 void book_menu();
 #endif
-// Host book manager.
-extern int host_book_enabled, host_book_open;
-void       host_book_shutdown();
+#if __has_include("book/host_book.h")
+#include "book/host_book.h"
+#else
+extern int host_book_enabled, host_book_opened;
+void       host_book_close();
+#endif
 
 // ---------------------------------------------------------------- parallel search
 #if __has_include("parallel/smp.h")

@@ -97,8 +97,9 @@ void learn_opening(int) {}
 void book_menu() {}
 
 #endif
-__attribute__((weak)) int  host_book_enabled, host_book_open;
-__attribute__((weak)) void host_book_shutdown() {}
+__attribute__((weak)) int  host_book_enabled;
+__attribute__((weak)) int  host_book_opened;
+__attribute__((weak)) void host_book_close() {}
 
 #if !__has_include("parallel/smp.h")
 int  is_master = 1;

@@ -1,0 +1,126 @@
+"""Helpers for the integration tests: run the real engine over pipes.
+
+    def test_something(engine):
+        e = engine()                      # fresh temp dir, no quillon.rc
+        e.send("uci")
+        e.expect("uciok")                 # regex; returns the match, fails on timeout
+        lines = e.read_until("readyok", send="isready")
+        e.quit()                          # "quit", waits, returns the exit status
+
+engine(rc="...") writes a quillon.rc first; engine(args=[...]) passes a command line;
+engine(cwd=path) reuses a directory. QUILLON names the executable (default build/quillon).
+Every read has a timeout (default 10 s); e.output holds everything read so far.
+"""
+import os
+import re
+import select
+import subprocess
+import time
+
+import pytest
+
+ENGINE = os.environ.get("QUILLON") or os.path.join(
+    os.environ.get("QUILLON_SOURCE", os.path.join(os.path.dirname(__file__), "..", "..")),
+    "build", "quillon")
+
+
+class Engine:
+    def __init__(self, cwd, args=(), env=None):
+        self.cwd = cwd
+        self.proc = subprocess.Popen([ENGINE, *args], cwd=cwd, stdin=subprocess.PIPE,
+                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                     env=env)
+        self.buffer = b""
+        self.output = ""
+
+    def send(self, *lines, raw=None):
+        """Sends each line with a newline (or raw bytes as they are)."""
+        data = raw if raw is not None else "".join(l + "\n" for l in lines).encode()
+        self.proc.stdin.write(data)
+        self.proc.stdin.flush()
+
+    def _read_some(self, deadline):
+        left = deadline - time.monotonic()
+        if left <= 0:
+            return False
+        ready, _, _ = select.select([self.proc.stdout], [], [], left)
+        if not ready:
+            return False
+        chunk = os.read(self.proc.stdout.fileno(), 65536)
+        if not chunk:
+            raise EOFError("engine closed its output")
+        self.buffer += chunk
+        self.output += chunk.decode("latin-1")
+        return True
+
+    def expect(self, pattern, timeout=10.0):
+        """Reads until the regex matches the unread output; consumes up to the match."""
+        deadline = time.monotonic() + timeout
+        rx = re.compile(pattern, re.M)
+        while True:
+            text = self.buffer.decode("latin-1")
+            m = rx.search(text)
+            if m:
+                self.buffer = text[m.end():].encode("latin-1")
+                return m
+            try:
+                if not self._read_some(deadline):
+                    raise AssertionError(f"timeout waiting for {pattern!r}; unread:\n{text[-3000:]}")
+            except EOFError:
+                raise AssertionError(f"engine ended while waiting for {pattern!r}; unread:\n{text[-3000:]}")
+
+    def read_until(self, pattern, send=None, timeout=10.0):
+        """Optionally sends a line, then returns the lines read up to the matching one."""
+        if send is not None:
+            self.send(send)
+        m = self.expect(pattern, timeout)
+        return m.string[:m.end()].splitlines()
+
+    def drain(self, seconds=0.3):
+        """Reads whatever arrives within the time; returns it."""
+        deadline = time.monotonic() + seconds
+        try:
+            while self._read_some(deadline):
+                pass
+        except EOFError:
+            pass
+        text = self.buffer.decode("latin-1")
+        self.buffer = b""
+        return text
+
+    def close_input(self):
+        self.proc.stdin.close()
+
+    def wait(self, timeout=10.0):
+        return self.proc.wait(timeout=timeout)
+
+    def quit(self, timeout=10.0):
+        try:
+            self.send("quit")
+        except BrokenPipeError:
+            pass
+        return self.wait(timeout)
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+@pytest.fixture
+def engine(tmp_path):
+    """Factory: engine(rc=None, args=(), cwd=None) starts the engine in a fresh directory."""
+    started = []
+
+    def start(rc=None, args=(), cwd=None):
+        directory = cwd or tmp_path
+        if rc is not None:
+            with open(os.path.join(directory, "quillon.rc"), "w") as f:
+                f.write(rc)
+        e = Engine(str(directory), args)
+        started.append(e)
+        return e
+
+    yield start
+    for e in started:
+        e.kill()
