@@ -28,6 +28,10 @@ namespace {
 
 char multipv_lines[MAX_MOVES + 1][PV_TEXT_SIZE];
 
+// The last PV line shown, so that a line is not printed twice at one depth.
+char shown_line[PV_TEXT_SIZE];
+int shown_depth = -1, shown_score;
+
 // The root move being searched, so the printers can take it back for their notation.
 move_s* root_list;
 int root_index = -1;
@@ -223,6 +227,13 @@ void print_pv(int score)
         return;
     static char line[PV_TEXT_SIZE];
     build_pv_text(line, sizeof line);
+    // The same line is offered again from the root position and at the end of the
+    // iteration; a line already shown at this depth with this score is not repeated.
+    if (shown_depth == iteration_depth && shown_score == score && !strcmp(shown_line, line))
+        return;
+    shown_depth = iteration_depth;
+    shown_score = score;
+    snprintf(shown_line, sizeof shown_line, "%s", line);
     int cs = centis_now();
     if (uci_mode) {
         char sc[32];
@@ -375,6 +386,8 @@ void print_search_totals()
 move_s root_search(int alpha, int beta, int depth)
 {
     // 1. A clean start.
+    if (iteration_depth <= 1)
+        shown_depth = -1;
     search_ply = 1;
     searching_pv = 1;
     time_exit = 0;
