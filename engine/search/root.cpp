@@ -38,6 +38,12 @@ int root_index = -1;
 int root_move_made;
 int root_number;   // 1-based number of the move being searched
 
+// UCI hosts always get thinking lines; "post" switches them for the console and xboard.
+inline bool thinking_wanted()
+{
+    return uci_mode || post_thinking;
+}
+
 inline bool stopped_at_root()
 {
     return time_exit || (!own_proc_busy() || search_aborted());
@@ -223,7 +229,7 @@ void pv_text(char* buffer)
 
 void print_pv(int score)
 {
-    if (!is_master || !post_thinking)
+    if (!is_master || !thinking_wanted())
         return;
     static char line[PV_TEXT_SIZE];
     build_pv_text(line, sizeof line);
@@ -273,7 +279,7 @@ void print_final_uci_info()
 
 static void bound_line(int score, const move_s& move, int lower)
 {
-    if (!is_master || !post_thinking)
+    if (!is_master || !thinking_wanted())
         return;
     char text[16];
     {
@@ -340,7 +346,7 @@ void print_multipv(int score, int number, const move_s& move)
         line[--n] = 0;
     snprintf(multipv_lines[number], PV_TEXT_SIZE, "%s\n", line);
     multipv_scores[number] = score;
-    if (!post_thinking)
+    if (!thinking_wanted())
         return;
 
     // The kept lines of this iteration, best first.
@@ -566,7 +572,7 @@ move_s root_search(int alpha, int beta, int depth)
                 root_index = -1;
                 return best;
             }
-            if (post_thinking && iteration_depth > 2 && multipv == 1)
+            if (thinking_wanted() && iteration_depth > 2 && multipv == 1)
                 print_pv(v);
         }
         // k. Nodes of this move.
