@@ -338,13 +338,18 @@ void print_multipv(int score, int number, const move_s& move)
         }
         char sc[32];
         uci_score(score, sc, sizeof sc);
-        snprintf(line, sizeof line, "depth %d seldepth %d time %d nodes %" PRIu64 " %s tbhits %d pv %s %s",
-                 iteration_depth, seldepth, centis_now() * 10, node_total(), sc, tb_hits, text, ext);
+        snprintf(line, 256, "depth %d seldepth %d time %d nodes %" PRIu64 " %s tbhits %d pv ",
+                 iteration_depth, seldepth, centis_now() * 10, node_total(), sc, tb_hits);
+        append(line, sizeof line, text);
+        append(line, sizeof line, " ");
+        append(line, sizeof line, ext);
     }
     size_t n = strlen(line);
     while (n && line[n - 1] == ' ')
         line[--n] = 0;
-    snprintf(multipv_lines[number], PV_TEXT_SIZE, "%s\n", line);
+    multipv_lines[number][0] = 0;
+    append(multipv_lines[number], PV_TEXT_SIZE - 1, line);
+    append(multipv_lines[number], PV_TEXT_SIZE, "\n");
     multipv_scores[number] = score;
     if (!thinking_wanted())
         return;
