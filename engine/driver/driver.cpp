@@ -767,8 +767,10 @@ int driver_main(int argc, char** argv)
         parse_worker_command_line(argc, argv);
     int batch_run = !worker && argc == 4;
 
-    // 2. Random seed.
+    // 2. Random seed, and the master's instance number for the shared-memory names.
     srand((unsigned)time(nullptr) ^ (unsigned)getpid());
+    if (is_master)
+        map_id = rand() % 20000;
 
     // 3. Processors and memory (the UCI limits).
     long cpus = sysconf(_SC_NPROCESSORS_ONLN);
