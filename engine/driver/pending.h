@@ -56,9 +56,9 @@ void        print_board(int orientation, FILE* stream);
 
 #if __has_include("tests/perft.h")
 #include "tests/perft.h"
+#include "tests/speed.h"
 #else
-extern int64_t perft_nodes;
-void perft(int depth);
+void perft_command(const char* args);
 void speed_test();
 #endif
 
