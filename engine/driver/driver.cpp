@@ -336,6 +336,26 @@ static void help_command()
     show_board = 0;
 }
 
+// Deeper counts would run for days; the undo stack would hold far more.
+constexpr int PERFT_DEPTH_LIMIT = 15;
+
+static void perft_command(const char* args)
+{
+    int depth = 0;
+    if (sscanf(args, "%d", &depth) != 1 || depth < 1 || depth > PERFT_DEPTH_LIMIT) {
+        log_printf("Usage: perft <depth>, with a depth from 1 to %d\n", PERFT_DEPTH_LIMIT);
+        return;
+    }
+    perft_nodes = 0;
+    struct timeval t0, t1;
+    gettimeofday(&t0, nullptr);
+    perft(depth);
+    log_printf("Raw nodes for depth %d: %" PRIu64 "\n", depth, (uint64_t)perft_nodes);
+    gettimeofday(&t1, nullptr);
+    long centis = (t1.tv_usec / 1000 - t0.tv_usec / 1000) / 10 + (long)(t1.tv_sec - t0.tv_sec) * 100;
+    log_printf("Time : %.2f\n", centis * 0.01);
+}
+
 void new_game_reset()
 {
     if (xboard_mode)

@@ -58,7 +58,8 @@ void        print_board(int orientation, FILE* stream);
 #include "tests/perft.h"
 #include "tests/speed.h"
 #else
-void perft_command(const char* args);
+extern uint64_t perft_nodes;
+void perft(int depth);
 void speed_test();
 #endif
 

@@ -36,7 +36,8 @@ const char* fen_error_text(int) { return "refused"; }
 #endif
 
 #if !__has_include("tests/perft.h")
-void perft_command(const char*) {}
+uint64_t perft_nodes;
+void perft(int) {}
 void speed_test() {}
 
 #endif
