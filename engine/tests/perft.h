@@ -1,10 +1,9 @@
-// perft.h - leaf counts of the legal move tree, and the "perft" console command.
+// perft.h - leaf counts of the legal move tree (the console's "perft" command counts with
+// these), and the speed test.
 #pragma once
 #include <cstdint>
-
-constexpr int PERFT_MAX_DEPTH = 15;
+#include "tests/speed.h"
 
 extern uint64_t perft_nodes;
 
-void perft(int depth);                // adds the leaves at `depth` (at least 1) to perft_nodes
-void perft_command(const char* args); // the text after the word "perft"
+void perft(int depth);  // adds the leaves at `depth` (at least 1) to perft_nodes
