@@ -395,26 +395,6 @@ int material_imbalance()
 
 // ---- The evaluation ----
 
-enum eval_group {
-    G_MATERIAL, G_PAWNS, G_PASSED, G_KING_PLACEMENT, G_PIECES, G_KING_SAFETY, G_SCALING,
-    G_ANTI_HUMAN, G_COUNT
-};
-enum scaling_rule : unsigned {
-    R_QUEEN_ENDING = 1u << 0, R_OPPOSITE_BISHOPS = 1u << 1, R_NO_PAWNS_WHITE = 1u << 2,
-    R_NO_PAWNS_BLACK = 1u << 3, R_PAWNLESS = 1u << 4, R_WRONG_BISHOP_WHITE = 1u << 5,
-    R_WRONG_BISHOP_BLACK = 1u << 6,
-};
-
-struct eval_breakdown {
-    int group[G_COUNT];
-    int white_danger, black_danger;   // counters after the cap and the relief
-    int white_raw, black_raw;         // counters before the cap
-    int white_table, black_table;     // king_safety_table values
-    unsigned rules;                   // scaling rules that changed the score
-    bool side_dependent;              // a term read the side to move
-    int total;                        // white's view
-};
-
 // Counts of one side's material, for the draw rules.
 struct side_material {
     int pawns, knights, bishops, rooks, queens, mat, king;
@@ -1569,16 +1549,8 @@ void eval_report()
                 white_to_play ? br.total : -br.total);
 }
 
-// Test hook: the breakdown's total and whether the side to move entered the score.
-int eval_report_total(bool* side_dependent)
+void eval_breakdown_of(eval_breakdown* out)
 {
-    eval_breakdown br;
-    memset(&br, 0, sizeof br);
-    evaluate<true>(-1000000, 1000000, &br);
-    if (side_dependent)
-        *side_dependent = br.side_dependent;
-    int sum = 0;
-    for (int g = 0; g < G_COUNT; g++)
-        sum += br.group[g];
-    return sum == br.total ? br.total : 0x7fffffff;
+    memset(out, 0, sizeof *out);
+    evaluate<true>(-1000000, 1000000, out);
 }

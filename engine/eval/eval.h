@@ -68,8 +68,29 @@ int eval(int alpha, int beta);
 // Prints the static evaluation of the position from white's view with its breakdown by
 // term group (fully open window, no lazy exit); "info string " lines under UCI.
 void eval_report();
-// The breakdown's total (white's view) and whether a term read the side to move; for tests.
-int eval_report_total(bool* side_dependent);
+
+// The breakdown behind eval_report: term groups in centipawns from white's view.
+enum eval_group {
+    G_MATERIAL, G_PAWNS, G_PASSED, G_KING_PLACEMENT, G_PIECES, G_KING_SAFETY, G_SCALING,
+    G_ANTI_HUMAN, G_COUNT
+};
+enum scaling_rule : unsigned {
+    R_QUEEN_ENDING = 1u << 0, R_OPPOSITE_BISHOPS = 1u << 1, R_NO_PAWNS_WHITE = 1u << 2,
+    R_NO_PAWNS_BLACK = 1u << 3, R_PAWNLESS = 1u << 4, R_WRONG_BISHOP_WHITE = 1u << 5,
+    R_WRONG_BISHOP_BLACK = 1u << 6,
+};
+
+struct eval_breakdown {
+    int group[G_COUNT];
+    int white_danger, black_danger;   // counters after the cap and the relief
+    int white_raw, black_raw;         // counters before the cap
+    int white_table, black_table;     // king_safety_table values
+    unsigned rules;                   // scaling rules that changed the score
+    bool side_dependent;              // a term read the side to move
+    int total;                        // white's view
+};
+
+void eval_breakdown_of(eval_breakdown* out);   // full evaluation, no lazy exit, no counters
 
 int  material_imbalance();                       // white's view
 void pawn_structure(pawn_entry* entry);          // every field but key

@@ -37,6 +37,10 @@ struct side_view {
     int mobile[3];
 };
 
+// The pass depends on the pawns alone (its cache key is the pawn key): "occupied" and
+// "empty" below mean holding a pawn or not.
+static bool holds_pawn(int q) { return board[q] == white_pawn || board[q] == black_pawn; }
+
 static int rel_rank(const side_view& v, int q) { return v.side == 0 ? rank_of[q] : 9 - rank_of[q]; }
 // Square at 1-based file and relative rank of this side.
 static int rel_square(const side_view& v, int file1, int rr)
@@ -195,7 +199,7 @@ static int second_terms(side_view& v, const int* pawns, int n)
                 }
                 if (a > 0)
                     break;
-                if (board[x + v.fwd] != empty_square) {
+                if (holds_pawn(x + v.fwd)) {
                     mobile = false;
                     break;
                 }
@@ -224,7 +228,7 @@ static int second_terms(side_view& v, const int* pawns, int n)
                         continue;
                     bool ok = enemy_attackers(v, h) == 0;
                     for (int x = h + v.fwd; ok && rel_rank(v, x) <= r - 1; x += v.fwd)
-                        if (board[x] != empty_square || enemy_attackers(v, x) > 0)
+                        if (holds_pawn(x) || enemy_attackers(v, x) > 0)
                             ok = false;
                     helper = ok;
                 }
@@ -239,7 +243,7 @@ static int second_terms(side_view& v, const int* pawns, int n)
         // 3. Candidate passer.
         if (!is_passed(v, q) && v.enemy_count[f] == 0 && adjacent_own && enemy_attackers(v, q) == 0) {
             int x = q;
-            while (rel_rank(v, x) < 7 && board[x + v.fwd] == empty_square) {
+            while (rel_rank(v, x) < 7 && !holds_pawn(x + v.fwd)) {
                 x += v.fwd;
                 if (enemy_attackers(v, x) > 0)
                     break;
