@@ -191,15 +191,16 @@ static bool apply_value(const personality_key& k, const std::string& value,
 
 int parse_personality(const std::string& text, personality_values* values, std::string* message)
 {
+    // Lines end with LF, CR LF or a lone CR.
     size_t pos = 0;
     while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
+        size_t end = text.find_first_of("\r\n", pos);
         if (end == std::string::npos)
             end = text.size();
         std::string line = text.substr(pos, end - pos);
         pos = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+        if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n')
+            pos++;
 
         // 1. Blank lines go; comments are kept, except our own header, which the writer
         //    puts back anyway.

@@ -318,7 +318,15 @@ TEST_F(personality_file_test, read_and_write_files)
     EXPECT_EQ(back.pawn, 100);
     EXPECT_EQ(format_personality(back), written);
 
-    // LF line ends read the same.
+    // LF and lone CR line ends read the same.
+    std::string cr;
+    for (char c : written)
+        if (c != '\n')
+            cr += c;
+    spit(p, cr);
+    ASSERT_EQ(read_personality(p.string(), &back, &message), personality_ok);
+    EXPECT_EQ(format_personality(back), written);
+
     std::string lf;
     for (char c : written)
         if (c != '\r')
