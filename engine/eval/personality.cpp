@@ -86,6 +86,7 @@ void set_default_personality()
 {
     for (int s = 0; s < SETTING_COUNT; s++)
         *personality_field(s) = ranges[s].def;
+    snprintf(personality_name, sizeof personality_name, "%s", "Default");
     apply_personality();
 }
 
