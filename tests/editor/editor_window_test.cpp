@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -193,6 +194,31 @@ class editor_window_test : public QObject
             QCOMPARE(b.button->geometry(), QRect(400, b.y, 75, 25));
         }
         QCOMPARE(w.current_file_name(), QString());
+    }
+
+    void buttons_are_wired()
+    {
+        scripted_window s;
+        s.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s.window));
+        QPoint centre = s.window.screen()->availableGeometry().center();
+        // Centred on the screen (give or take the window frame).
+        QVERIFY((s.window.geometry().center() - centre).manhattanLength() <= 8);
+
+        QString p = path("wired.per");
+        spit(p, "rook=10\r\n");
+        s.open_answers << p;
+        QTest::mouseClick(s.window.open_button, Qt::LeftButton);
+        QCOMPARE(s.window.rook_bar.slider->value(), 10);
+        QTest::mouseClick(s.window.save_as_button, Qt::LeftButton);
+        QCOMPARE(s.save_asked, 1);
+        QTest::mouseClick(s.window.new_button, Qt::LeftButton);
+        QCOMPARE(s.window.rook_bar.slider->value(), 100);
+        QCOMPARE(s.window.current_file_name(), QString());
+        QTest::mouseClick(s.window.save_button, Qt::LeftButton);
+        QCOMPARE(s.save_asked, 2);
+        QTest::mouseClick(s.window.exit_button, Qt::LeftButton);
+        QVERIFY(!s.window.isVisible());
     }
 
     void check_boxes()
