@@ -336,23 +336,23 @@ static void help_command()
     show_board = 0;
 }
 
-// The deepest perft the undo stack and a patient user can take.
-constexpr int PERFT_MAX_DEPTH = 20;
+// Deeper counts would run for days; the undo stack would hold far more.
+constexpr int PERFT_DEPTH_LIMIT = 15;
 
-static void perft_command(const char* line)
+static void perft_command(const char* args)
 {
     int depth = 0;
-    if (sscanf(line + 5, "%d", &depth) != 1 || depth < 1 || depth > PERFT_MAX_DEPTH) {
-        log_printf("perft needs a depth from 1 to %d, as in: perft 5\n", PERFT_MAX_DEPTH);
+    if (sscanf(args, "%d", &depth) != 1 || depth < 1 || depth > PERFT_DEPTH_LIMIT) {
+        log_printf("Usage: perft <depth>, with a depth from 1 to %d\n", PERFT_DEPTH_LIMIT);
         return;
     }
     perft_nodes = 0;
     struct timeval t0, t1;
     gettimeofday(&t0, nullptr);
     perft(depth);
-    log_printf("Raw nodes for depth %d: %" PRId64 "\n", depth, (int64_t)perft_nodes);
+    log_printf("Raw nodes for depth %d: %" PRIu64 "\n", depth, (uint64_t)perft_nodes);
     gettimeofday(&t1, nullptr);
-    long centis = (t1.tv_usec / 1000 - t0.tv_usec / 1000) / 10 + (t1.tv_sec - t0.tv_sec) * 100;
+    long centis = (t1.tv_usec / 1000 - t0.tv_usec / 1000) / 10 + (long)(t1.tv_sec - t0.tv_sec) * 100;
     log_printf("Time : %.2f\n", centis * 0.01);
 }
 
@@ -541,7 +541,7 @@ static void dispatch(char* line, const char* original)
     else if (is_exactly(line, "diagram") || is_exactly(line, "d"))
         show_board = !show_board;
     else if (starts_with(line, "perft", 5))
-        perft_command(line);
+        perft_command(line + 5);
     else if (is_exactly(line, "new"))
         new_game_reset();
     else if (is_exactly(line, "xboard"))
@@ -767,8 +767,10 @@ int driver_main(int argc, char** argv)
         parse_worker_command_line(argc, argv);
     int batch_run = !worker && argc == 4;
 
-    // 2. Random seed.
+    // 2. Random seed, and the master's instance number for the shared-memory names.
     srand((unsigned)time(nullptr) ^ (unsigned)getpid());
+    if (is_master)
+        map_id = rand() % 20000;
 
     // 3. Processors and memory (the UCI limits).
     long cpus = sysconf(_SC_NPROCESSORS_ONLN);

@@ -56,8 +56,9 @@ void        print_board(int orientation, FILE* stream);
 
 #if __has_include("tests/perft.h")
 #include "tests/perft.h"
+#include "tests/speed.h"
 #else
-extern int64_t perft_nodes;
+extern uint64_t perft_nodes;
 void perft(int depth);
 void speed_test();
 #endif

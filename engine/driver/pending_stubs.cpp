@@ -36,7 +36,7 @@ const char* fen_error_text(int) { return "refused"; }
 #endif
 
 #if !__has_include("tests/perft.h")
-int64_t perft_nodes;
+uint64_t perft_nodes;
 void perft(int) {}
 void speed_test() {}
 

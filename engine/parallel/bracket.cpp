@@ -21,6 +21,8 @@ void smp_search_begin()
         sb_write(&scoreboard->reset_done[i], i == 0);
         scoreboard->proc_nodes[i].nodes = 0;
         scoreboard->proc_nodes[i].qnodes = 0;
+        for (int k = 0; k < 3; k++)
+            scoreboard->proc_nodes[i].unused[k] = 0;
     }
     sb_write(&scoreboard->master_idle, 0);
 }
@@ -87,5 +89,9 @@ void publish_nodes()
     if (smp_active()) {
         __atomic_store_n(&scoreboard->proc_nodes[proc_id].nodes, nodes, __ATOMIC_RELAXED);
         __atomic_store_n(&scoreboard->proc_nodes[proc_id].qnodes, qnodes, __ATOMIC_RELAXED);
+        sb_nodes_line_s* line = &scoreboard->proc_nodes[proc_id];
+        __atomic_store_n(&line->unused[0], (uint64_t)splits, __ATOMIC_RELAXED);
+        __atomic_store_n(&line->unused[1], (uint64_t)semi_bad_splits, __ATOMIC_RELAXED);
+        __atomic_store_n(&line->unused[2], (uint64_t)bad_splits, __ATOMIC_RELAXED);
     }
 }

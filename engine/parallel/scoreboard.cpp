@@ -3,9 +3,11 @@
 #include "parallel/smp.h"
 #include "parallel/pending_stubs.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -55,6 +57,46 @@ int draw_map_id()
     return id;
 }
 
+// Objects of an engine that was killed outright (SIGKILL, with no worker to
+// clean up after it) would stay until the machine restarts: a master coming up
+// removes every scoreboard whose master process is gone, with its table.
+static void collect_stale_objects()
+{
+    DIR* dir = opendir("/dev/shm");
+    if (!dir)
+        return;
+    while (dirent* entry = readdir(dir)) {
+        int id = -1;
+        char tail = 0;
+        if (sscanf(entry->d_name, "QuillonSBMapFile_Hash%d%c", &id, &tail) != 1 || id < 0)
+            continue;
+        char name[300];
+        snprintf(name, sizeof name, "/%s", entry->d_name);
+        int fd = shm_open(name, O_RDONLY, 0);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        int32_t pid = 0;
+        int stale = fstat(fd, &st) == 0 && st.st_size == SCOREBOARD_BYTES &&
+                    pread(fd, &pid, sizeof pid, offsetof(scoreboard_s, master_pid)) == sizeof pid &&
+                    pid > 0 && kill(pid, 0) != 0 && errno == ESRCH;
+        close(fd);
+        if (stale) {
+            shm_unlink(name);
+            snprintf(name, sizeof name, "/QuillonMapFile_Hash%d", id);
+            shm_unlink(name);
+        }
+    }
+    closedir(dir);
+}
+
+// Every exit() of the master removes the names too.
+static void unlink_at_exit()
+{
+    if (is_master)
+        shm_names_unlink();
+}
+
 void scoreboard_create()
 {
     build_names(map_id);
@@ -65,6 +107,7 @@ void scoreboard_create()
         exit(1);
     }
     sb_created = 1;
+    atexit(unlink_at_exit);
     if (ftruncate(fd, SCOREBOARD_BYTES) != 0) {
         close(fd);
         log_printf("Error mapping scoreboard\n");
@@ -152,8 +195,16 @@ static void cleanup_on_signal(int sig)
     raise(sig);
 }
 
+// The master's first call, right after the random generator is seeded: the
+// instance number is drawn here.
 void install_cleanup_signals()
 {
+    static int drawn = 0;
+    if (is_master && !drawn) {
+        collect_stale_objects();
+        map_id = draw_map_id();
+        drawn = 1;
+    }
     build_names(map_id);
     snprintf(sb_path, sizeof sb_path, "/dev/shm%s", sb_name);
     snprintf(tt_path, sizeof tt_path, "/dev/shm%s", tt_name);

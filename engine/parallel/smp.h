@@ -130,7 +130,7 @@ struct sb_busy_line_s {
 struct sb_nodes_line_s {
     uint64_t nodes;
     uint64_t qnodes;
-    uint64_t unused[14];
+    uint64_t unused[14]; // 0..2: the process's split counts, for the master's statistics
 };
 
 // The scoreboard, 114,696 bytes of shared memory.

@@ -15,9 +15,17 @@ void reset_split_stats()
     semi_bad_splits = 0;
 }
 
+// The master prints the counts of every process of the search: workers
+// publish theirs with their node counts.
 void print_split_stats()
 {
-    log_printf("SMP splits: %d   semi-bad: %d   bad: %d\n", splits, semi_bad_splits, bad_splits);
+    int total[3] = {splits, semi_bad_splits, bad_splits};
+    if (scoreboard && is_master)
+        for (int i = 1; i < search_processes && i < MAX_CPUS; i++)
+            for (int k = 0; k < 3; k++)
+                total[k] +=
+                    (int)__atomic_load_n(&scoreboard->proc_nodes[i].unused[k], __ATOMIC_RELAXED);
+    log_printf("SMP splits: %d   semi-bad: %d   bad: %d\n", total[0], total[1], total[2]);
 }
 
 static inline split_point_s* sp_of(int s)

@@ -157,3 +157,67 @@ def test_start_up_is_quick(engine):
     e.quit()
     # A generous bound: the figure itself is reported by bench/latency.py.
     assert elapsed < 2.0
+
+
+def test_perft_lines_and_refusals(engine):
+    e = engine()
+    e.expect("Quillon: ")
+    e.send("perft 3")
+    e.expect(r"Raw nodes for depth 3: 8902\nTime : \d+\.\d\d\n")
+    for bad in ("perft", "perft 0", "perft -2", "perft 99", "perft x"):
+        e.send(bad)
+        e.expect("Usage: perft")
+    e.send("setboard r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", "perft 2")
+    e.expect(r"Raw nodes for depth 2: 2039\n")
+    e.quit()
+
+
+def test_illegal_move_keeps_the_position(engine):
+    e = engine()
+    e.expect("Quillon: ")
+    e.send("force", "e2e5")
+    m = e.expect(r"Illegal move: e2e5\n")
+    e.expect(r"2 \|  P \|  P \|  P \|  P \|  P \|")
+    e.send("perft 1")
+    e.expect("Raw nodes for depth 1: 20\n")
+    e.quit()
+
+
+def test_undo_and_remove(engine):
+    e = engine()
+    e.expect("Quillon: ")
+    e.send("force", "undo", "remove", "perft 1")
+    e.expect("Raw nodes for depth 1: 20\n")
+    e.send("e2e4", "remove", "perft 2")       # one half-move: remove does nothing
+    e.expect("Raw nodes for depth 2: 600\n")
+    e.send("undo", "perft 2")
+    e.expect("Raw nodes for depth 2: 400\n")
+    e.send("e2e4", "e7e5", "g1f3", "remove", "perft 2")
+    e.expect("Raw nodes for depth 2: 600\n")   # back to 1.e4, black to move
+    e.quit()
+
+
+def test_refused_fen_keeps_the_position(engine):
+    e = engine()
+    e.expect("Quillon: ")
+    for fen in ("8/8/8/8/8/8/8/K7 w - -", "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
+                "xyz", "4k3/8/8/8/8/8/4Q3/4K3 w - -"):
+        e.send("setboard " + fen)
+        e.expect("Illegal position")
+    e.send("perft 1")
+    e.expect("Raw nodes for depth 1: 20\n")
+    e.quit()
+
+
+def test_history_arrays_refuse_a_too_long_game(engine):
+    # Knights shuffle: a legal game of 12,000 half-moves fills the history.
+    e = engine()
+    e.expect("Quillon: ")
+    cycle = ["g1f3", "g8f6", "f3g1", "f6g8"]
+    e.send("force", "d")
+    e.send(*(cycle * 3000))
+    e.send("g1f3")
+    e.expect("Illegal move \\(game too long\\): g1f3", timeout=60)
+    e.send("ping 1")
+    e.expect("pong 1")
+    e.quit()

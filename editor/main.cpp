@@ -1,0 +1,69 @@
+// main.cpp - starts traitpad. Two options exist for tests and the screenshot script:
+//   --screenshot FILE [--tab N]   show the window (tab N), save it as a PNG and exit
+//   --resave IN OUT               open IN in the window, save it as OUT and exit
+#include "editor_window.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QFont font("Sans Serif");
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(8);
+    QApplication::setFont(font);
+
+    const char* screenshot = nullptr;
+    const char* resave_in = nullptr;
+    const char* resave_out = nullptr;
+    int tab = 0;
+    for (int i = 1; i < argc; i++) {
+        if (!strcmp(argv[i], "--screenshot") && i + 1 < argc)
+            screenshot = argv[++i];
+        else if (!strcmp(argv[i], "--tab") && i + 1 < argc)
+            tab = atoi(argv[++i]);
+        else if (!strcmp(argv[i], "--resave") && i + 2 < argc) {
+            resave_in = argv[++i];
+            resave_out = argv[++i];
+        }
+    }
+
+    editor_window window;
+    if (resave_in) {
+        int failures = 0;
+        window.show_message = [&failures](const QString& text) {
+            fprintf(stderr, "traitpad: %s\n", text.toLocal8Bit().constData());
+            failures++;
+        };
+        window.ask_save_name = [resave_out](const QString&) { return QString(resave_out); };
+        if (window.open_file(resave_in) != personality_ok)
+            return 1;
+        window.on_save_as();
+        return failures ? 1 : 0;
+    }
+
+    window.pages->setCurrentIndex(tab);
+    window.show();
+    if (screenshot) {
+        // Give the window server a moment to map and paint the window, then take what it shows.
+        QTimer::singleShot(700, &window, [&window, screenshot]() {
+            QPixmap shot;
+            if (QScreen* s = window.screen())
+                shot = s->grabWindow(window.winId());
+            if (shot.isNull())
+                shot = window.grab();
+            bool saved = shot.save(screenshot, "PNG");
+            if (!saved)
+                fprintf(stderr, "traitpad: cannot save %s\n", screenshot);
+            QCoreApplication::exit(saved ? 0 : 1);
+        });
+    }
+    return app.exec();
+}

@@ -1,0 +1,538 @@
+// editor_window_test.cpp - traitpad's window driven without a display (QT_QPA_PLATFORM=offscreen):
+// its controls, the buttons' behaviour with the dialog steps replaced, and a layout check that
+// no caption is clipped and no two controls overlap in the platform's font.
+#include "editor_window.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+static QByteArray slurp(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return f.readAll();
+}
+
+static void spit(const QString& path, const QByteArray& text)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
+// A window whose dialogs are scripted: the name askers answer from the queues (empty when
+// the queue runs dry: a cancel) and messages are collected.
+struct scripted_window {
+    editor_window window;
+    QStringList open_answers;
+    QStringList save_answers;
+    QStringList messages;
+    int save_asked = 0;
+    QString save_suggested;
+
+    scripted_window()
+    {
+        window.ask_open_name = [this](const QString&) {
+            return open_answers.isEmpty() ? QString() : open_answers.takeFirst();
+        };
+        window.ask_save_name = [this](const QString& current) {
+            save_asked++;
+            save_suggested = current;
+            return save_answers.isEmpty() ? QString() : save_answers.takeFirst();
+        };
+        window.show_message = [this](const QString& text) { messages << text; };
+    }
+};
+
+struct bar_case {
+    track_bar editor_window::*bar;
+    const char* caption;
+    int tab;
+    int y;
+    int min, max, tick, initial;
+    int value_x;
+    const char* hint;
+};
+
+static const bar_case bar_cases[] = {
+    {&editor_window::strength_bar, "Strength", 0, 204, 0, 100, 2, 100, 212,
+     "Controls how much moves the program will 'overlook' during lookahead."},
+    {&editor_window::max_depth_bar, "Max Depth", 0, 244, 2, 60, 1, 60, 212,
+     "Determines the maximum number of moves that the program looks ahead."},
+    {&editor_window::selectivity_bar, "Selectivity", 0, 284, 0, 4, 1, 1, 212,
+     "This controls whether Quillon will use chessknowledge to decide which moves are very "
+     "unlikely to be good."},
+    {&editor_window::pawn_structure_bar, "Pawnstructure", 1, 66, 0, 400, 10, 100, 224,
+     "How much emphasis is put on static pawnstructure weaknesses (versus dynamic advantages). "},
+    {&editor_window::passed_pawns_bar, "Passed Pawns", 1, 109, 0, 400, 10, 100, 224,
+     "Increases/decreases the worth of passed pawns."},
+    {&editor_window::king_safety_bar, "Kingsafety", 1, 152, 0, 400, 10, 100, 224,
+     "Emphasis put on weaknesses around the king."},
+    {&editor_window::piece_placement_bar, "Piece Placement", 1, 195, 0, 400, 10, 100, 224,
+     "How hard the program tries to get the pieces on the right squares."},
+    {&editor_window::mobility_bar, "Mobility", 1, 238, 0, 400, 10, 100, 224,
+     "Value of the mobility of the bishops and rooks.(other pieces are part of 'piece "
+     "placement')"},
+    {&editor_window::attraction_bar, "Attraction", 1, 281, 0, 400, 10, 100, 224,
+     "When the opponent has a weakened kingsafety, this will cause Quillon to move it's pieces "
+     "towards it and go for the knockout blow. "},
+    {&editor_window::pawn_bar, "Pawn", 2, 24, 0, 200, 5, 100, 212, ""},
+    {&editor_window::knight_bar, "Knight", 2, 73, 0, 200, 5, 100, 212, ""},
+    {&editor_window::bishop_bar, "Bishop", 2, 123, 0, 200, 5, 100, 212, ""},
+    {&editor_window::rook_bar, "Rook", 2, 172, 0, 200, 5, 100, 212, ""},
+    {&editor_window::queen_bar, "Queen", 2, 222, 0, 200, 5, 100, 212, ""},
+    {&editor_window::bishop_pair_bar, "Bishop pair", 2, 272, 0, 200, 5, 100, 212, ""},
+};
+
+struct box_case {
+    QCheckBox* editor_window::*box;
+    const char* caption;
+    int x, y;
+    bool initial;
+    const char* hint;
+};
+
+static const box_case box_cases[] = {
+    {&editor_window::extra_tactics_box, "Extra Tactics", 8, 16, false,
+     "Enables or disables the use of some additional extensions that may find tactics faster."},
+    {&editor_window::limit_extensions_box, "Limit Extensions", 8, 40, false,
+     "Determines whether multiple extensions are allowed to trigger for the same move."},
+    {&editor_window::singular_extensions_box, "Singular Extensions", 8, 64, true,
+     "Enables the extending of moves that are better than all alternatives by a significant "
+     "margin."},
+    {&editor_window::forward_pruning_box, "Forward Pruning", 144, 16, true,
+     "Enables or disables the use of an additional pruning algorithm besides nullmove."},
+    {&editor_window::futility_pruning_box, "Futility Pruning", 144, 40, false,
+     "Futility pruning controls whether the program limits the search to promising moves only."},
+    {&editor_window::lazy_eval_box, "Lazy Evaluation", 272, 16, true,
+     "Skip doing a full positional evaluation when it deems it is not necessary to do so."},
+};
+
+struct group_case {
+    QGroupBox* editor_window::*group;
+    QButtonGroup* editor_window::*buttons;
+    const char* caption;
+    QRect geometry;
+    QStringList items;
+    int initial;
+    const char* hint;
+};
+
+static const personality_values DEFAULTS;
+
+class editor_window_test : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString path(const char* name) { return dir.filePath(name); }
+
+    // Every control in its default state.
+    void expect_defaults(editor_window& w)
+    {
+        for (const bar_case& c : bar_cases) {
+            QCOMPARE((w.*c.bar).slider->value(), c.initial);
+            QCOMPARE((w.*c.bar).value_label->text(), QString::number(c.initial));
+        }
+        for (const box_case& c : box_cases)
+            QCOMPARE((w.*c.box)->isChecked(), c.initial);
+        QCOMPARE(w.nullmove_buttons->checkedId(), int(nullmove_dynamic));
+        QCOMPARE(w.tactical_buttons->checkedId(), int(tactical_always));
+        QCOMPARE(w.style_buttons->checkedId(), int(style_balanced));
+    }
+
+    // Moves every control away from its default.
+    void change_everything(editor_window& w)
+    {
+        for (const bar_case& c : bar_cases)
+            (w.*c.bar).slider->setValue(c.initial == c.min ? c.max : c.min);
+        for (const box_case& c : box_cases)
+            (w.*c.box)->setChecked(!c.initial);
+        w.nullmove_buttons->button(nullmove_mixed)->setChecked(true);
+        w.tactical_buttons->button(tactical_never)->setChecked(true);
+        w.style_buttons->button(style_offensive)->setChecked(true);
+    }
+
+  private slots:
+    void window_frame()
+    {
+        editor_window w;
+        QCOMPARE(w.windowTitle(), QString("Quillon Personality Editor"));
+        QCOMPARE(w.size(), QSize(480, 339));
+        QCOMPARE(w.minimumSize(), w.maximumSize());
+        QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+        QCOMPARE(w.font().pointSize(), 8);
+        QCOMPARE(w.pages->geometry(), QRect(0, 0, 393, 337));
+        QCOMPARE(w.pages->count(), 3);
+        QCOMPARE(w.pages->tabText(0), QString("Search"));
+        QCOMPARE(w.pages->tabText(1), QString("Evaluation"));
+        QCOMPARE(w.pages->tabText(2), QString("Piece values"));
+        QCOMPARE(w.pages->currentIndex(), 0);
+        struct {
+            QPushButton* button;
+            const char* caption;
+            int y;
+        } buttons[] = {{w.new_button, "New", 24},
+                       {w.open_button, "Open...", 56},
+                       {w.save_button, "Save", 88},
+                       {w.save_as_button, "Save As...", 120},
+                       {w.exit_button, "Exit", 312}};
+        for (auto& b : buttons) {
+            QCOMPARE(b.button->text(), QString(b.caption));
+            QCOMPARE(b.button->geometry(), QRect(400, b.y, 75, 25));
+        }
+        QCOMPARE(w.current_file_name(), QString());
+    }
+
+    void buttons_are_wired()
+    {
+        scripted_window s;
+        s.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&s.window));
+        QPoint centre = s.window.screen()->availableGeometry().center();
+        // Centred on the screen (give or take the window frame).
+        QVERIFY((s.window.geometry().center() - centre).manhattanLength() <= 8);
+
+        QString p = path("wired.per");
+        spit(p, "rook=10\r\n");
+        s.open_answers << p;
+        QTest::mouseClick(s.window.open_button, Qt::LeftButton);
+        QCOMPARE(s.window.rook_bar.slider->value(), 10);
+        QTest::mouseClick(s.window.save_as_button, Qt::LeftButton);
+        QCOMPARE(s.save_asked, 1);
+        QTest::mouseClick(s.window.new_button, Qt::LeftButton);
+        QCOMPARE(s.window.rook_bar.slider->value(), 100);
+        QCOMPARE(s.window.current_file_name(), QString());
+        QTest::mouseClick(s.window.save_button, Qt::LeftButton);
+        QCOMPARE(s.save_asked, 2);
+        QTest::mouseClick(s.window.exit_button, Qt::LeftButton);
+        QVERIFY(!s.window.isVisible());
+    }
+
+    void check_boxes()
+    {
+        editor_window w;
+        for (const box_case& c : box_cases) {
+            QCheckBox* b = w.*c.box;
+            QCOMPARE(b->text(), QString(c.caption));
+            QCOMPARE(b->geometry().topLeft(), QPoint(c.x, c.y));
+            QCOMPARE(b->isChecked(), c.initial);
+            QCOMPARE(b->toolTip(), QString(c.hint));
+            QCOMPARE(b->layoutDirection(), Qt::RightToLeft); // caption left of the box
+            QCOMPARE(b->parentWidget(), w.pages->widget(0));
+        }
+    }
+
+    void radio_groups()
+    {
+        editor_window w;
+        const group_case cases[] = {
+            {&editor_window::nullmove_group,
+             &editor_window::nullmove_buttons,
+             "Nullmove",
+             QRect(8, 92, 369, 45),
+             {"Conservative", "Dynamic", "Mixed", "Aggressive"},
+             1,
+             "Nullmove algorithm that is used."},
+            {&editor_window::tactical_group,
+             &editor_window::tactical_buttons,
+             "Tactical Search",
+             QRect(8, 144, 369, 41),
+             {"Never", "Sometimes", "Always"},
+             2,
+             "Determines whether Quillon uses it's selective tactical search."},
+            {&editor_window::style_group,
+             &editor_window::style_buttons,
+             "Style",
+             QRect(8, 4, 369, 41),
+             {"Defensive", "Balanced", "Offensive"},
+             1,
+             "Controls how much emphasis is put on attacking the opponent."},
+        };
+        for (const group_case& c : cases) {
+            QGroupBox* g = w.*c.group;
+            QButtonGroup* b = w.*c.buttons;
+            QCOMPARE(g->title(), QString(c.caption));
+            QCOMPARE(g->geometry(), c.geometry);
+            QCOMPARE(g->toolTip(), QString(c.hint));
+            QCOMPARE(b->buttons().size(), c.items.size());
+            for (int i = 0; i < c.items.size(); i++)
+                QCOMPARE(b->button(i)->text(), c.items[i]);
+            QCOMPARE(b->checkedId(), c.initial);
+        }
+        QCOMPARE(w.style_group->parentWidget(), w.pages->widget(1));
+    }
+
+    void track_bars()
+    {
+        editor_window w;
+        for (const bar_case& c : bar_cases) {
+            const track_bar& t = w.*c.bar;
+            QCOMPARE(t.caption->text(), QString(c.caption));
+            QCOMPARE(t.caption->x(), 8);
+            QCOMPARE(t.slider->orientation(), Qt::Horizontal);
+            QCOMPARE(t.slider->tickPosition(), QSlider::TicksBelow);
+            QCOMPARE(t.slider->y(), c.y);
+            QCOMPARE(t.slider->x() + t.slider->width(), 377); // right end as laid out
+            QCOMPARE(t.slider->minimum(), c.min);
+            QCOMPARE(t.slider->maximum(), c.max);
+            QCOMPARE(t.slider->tickInterval(), c.tick);
+            QCOMPARE(t.slider->value(), c.initial);
+            QCOMPARE(t.value_label->text(), QString::number(c.initial));
+            QVERIFY(t.value_label->font().bold());
+            QCOMPARE(t.value_label->x(), c.value_x);
+            QVERIFY(t.value_label->geometry().bottom() < t.slider->y()); // above the bar
+            QCOMPARE(t.caption->toolTip(), QString(c.hint));
+            QCOMPARE(t.slider->toolTip(), QString(c.hint));
+            QCOMPARE(t.slider->parentWidget(), w.pages->widget(c.tab));
+
+            // Moving the bar updates its label, and the bar holds its range.
+            t.slider->setValue(c.min + 1);
+            QCOMPARE(t.value_label->text(), QString::number(c.min + 1));
+            t.slider->setValue(c.max + 50);
+            QCOMPARE(t.value_label->text(), QString::number(c.max));
+            QTest::keyClick(t.slider, Qt::Key_Home);
+            QCOMPARE(t.value_label->text(), QString::number(c.min));
+        }
+    }
+
+    void new_resets_everything()
+    {
+        scripted_window s;
+        QString p = path("some.per");
+        spit(p, "pawn=150\r\n");
+        s.open_answers << p;
+        s.window.on_open();
+        QCOMPARE(s.window.current_file_name(), p);
+        change_everything(s.window);
+        s.window.on_new();
+        expect_defaults(s.window);
+        QCOMPARE(s.window.current_file_name(), QString());
+        QCOMPARE(QString::fromStdString(format_personality(s.window.current_values())),
+                 QString::fromStdString(format_personality(DEFAULTS)));
+    }
+
+    void open_shows_the_file()
+    {
+        scripted_window s;
+        QString p = path("open.per");
+        spit(p, "# Quillon 1.0 personality\r\nPAWN=500\r\nstyle=offensive\r\n"
+                "nullmove=aggressive\r\nfutility pruning=True\r\nmaximum depth=12\r\n"
+                "tactical search=sometimes\r\nbishop pair=40\r\n");
+        change_everything(s.window);
+        s.open_answers << p;
+        s.window.on_open();
+        QVERIFY(s.messages.isEmpty());
+        QCOMPARE(s.window.pawn_bar.slider->value(), 200);
+        QCOMPARE(s.window.pawn_bar.value_label->text(), QString("200"));
+        QCOMPARE(s.window.bishop_pair_bar.slider->value(), 40);
+        QCOMPARE(s.window.bishop_bar.slider->value(), 100); // the rest back to defaults
+        QCOMPARE(s.window.max_depth_bar.slider->value(), 12);
+        QCOMPARE(s.window.style_buttons->checkedId(), int(style_offensive));
+        QCOMPARE(s.window.nullmove_buttons->checkedId(), int(nullmove_aggressive));
+        QCOMPARE(s.window.tactical_buttons->checkedId(), int(tactical_sometimes));
+        QVERIFY(s.window.futility_pruning_box->isChecked());
+        QVERIFY(!s.window.extra_tactics_box->isChecked());
+        QCOMPARE(s.window.current_file_name(), p);
+    }
+
+    void save_without_name_asks()
+    {
+        scripted_window s;
+        // Cancelled: nothing written, still no name.
+        s.window.on_save();
+        QCOMPARE(s.save_asked, 1);
+        QCOMPARE(s.window.current_file_name(), QString());
+
+        // Named: the file is written and becomes the current file.
+        QString p = path("asked.per");
+        s.save_answers << p;
+        s.window.queen_bar.slider->setValue(150);
+        s.window.on_save();
+        QCOMPARE(s.save_asked, 2);
+        QCOMPARE(s.window.current_file_name(), p);
+        QByteArray text = slurp(p);
+        QVERIFY(text.startsWith("# Quillon 1.0 personality\r\npawn=100\r\n"));
+        QVERIFY(text.contains("\r\nqueen=150\r\n"));
+
+        // With a name, Save asks nothing.
+        s.window.queen_bar.slider->setValue(160);
+        s.window.on_save();
+        QCOMPARE(s.save_asked, 2);
+        QVERIFY(slurp(p).contains("\r\nqueen=160\r\n"));
+    }
+
+    void cancelled_save_as_writes_nothing()
+    {
+        scripted_window s;
+        QString p = path("attack.per");
+        spit(p, "queen=120\r\n");
+        s.open_answers << p;
+        s.window.on_open();
+        s.window.queen_bar.slider->setValue(30);
+        s.window.on_save_as();
+        QCOMPARE(s.save_asked, 1);
+        QCOMPARE(s.save_suggested, p); // the dialog starts at the current file
+        QCOMPARE(slurp(p), QByteArray("queen=120\r\n"));
+        QCOMPARE(s.window.current_file_name(), p);
+
+        // Confirmed: the new file is written and becomes current; the old one stays.
+        QString q = path("copy.per");
+        s.save_answers << q;
+        s.window.on_save_as();
+        QVERIFY(slurp(q).contains("\r\nqueen=30\r\n"));
+        QCOMPARE(slurp(p), QByteArray("queen=120\r\n"));
+        QCOMPARE(s.window.current_file_name(), q);
+    }
+
+    void conversion_error_clears_the_name()
+    {
+        scripted_window s;
+        QString p = path("broken.per");
+        QByteArray broken = "pawn=120\r\nknight=abc\r\nrook=50\r\n";
+        spit(p, broken);
+        s.open_answers << p;
+        s.window.on_open();
+        QCOMPARE(s.messages, QStringList{"'abc' is not a valid integer value"});
+        QCOMPARE(s.window.pawn_bar.slider->value(), 120); // read before the error
+        QCOMPARE(s.window.knight_bar.slider->value(), 100);
+        QCOMPARE(s.window.rook_bar.slider->value(), 100); // never reached
+        QCOMPARE(s.window.current_file_name(), QString());
+
+        // Save now asks for a name instead of overwriting the file; cancelling keeps it.
+        s.window.on_save();
+        QCOMPARE(s.save_asked, 1);
+        QCOMPARE(slurp(p), broken);
+    }
+
+    void kept_lines_survive_open_and_save()
+    {
+        scripted_window s;
+        QString p = path("engine.per");
+        spit(p, "# Quillon 1.0 personality\r\ndrawscore=25\r\npawn=110\r\n"
+                "anti human mode=true\r\nmystery line\r\n");
+        s.open_answers << p;
+        s.window.on_open();
+        s.window.knight_bar.slider->setValue(90);
+        s.window.on_save();
+        QCOMPARE(s.save_asked, 0);
+        QByteArray text = slurp(p);
+        QVERIFY(text.contains("\r\npawn=110\r\n"));
+        QVERIFY(text.contains("\r\nknight=90\r\n"));
+        QVERIFY(text.endsWith(
+            "tactical search=always\r\ndrawscore=25\r\nanti human mode=true\r\nmystery line\r\n"));
+        QCOMPARE(text.count("# Quillon 1.0 personality"), 1);
+
+        // New forgets them.
+        s.window.on_new();
+        QVERIFY(s.window.current_values().kept_lines.empty());
+    }
+
+    void failed_open_changes_nothing()
+    {
+        scripted_window s;
+        QString good = path("good.per");
+        spit(good, "rook=80\r\n");
+        s.open_answers << good;
+        s.window.on_open();
+        s.window.rook_bar.slider->setValue(70); // an unsaved change
+
+        QString binary = path("binary.per");
+        spit(binary, QByteArray("pawn=1\r\n\0\0\xff\xfe", 12));
+        QDir().mkdir(path("folder.per"));
+        for (QString bad : {path("missing.per"), binary, path("folder.per")}) {
+            s.messages.clear();
+            s.open_answers << bad;
+            s.window.on_open();
+            QCOMPARE(s.messages.size(), 1);
+            QVERIFY2(s.messages[0].contains(QFileInfo(bad).fileName()), qPrintable(s.messages[0]));
+            QCOMPARE(s.window.rook_bar.slider->value(), 70);
+            QCOMPARE(s.window.current_file_name(), good);
+        }
+    }
+
+    void cancelled_open_keeps_edits()
+    {
+        scripted_window s;
+        QString p = path("edit.per");
+        spit(p, "rook=80\r\n");
+        s.open_answers << p;
+        s.window.on_open();
+        s.window.rook_bar.slider->setValue(70);
+        s.window.on_open(); // cancelled
+        QCOMPARE(s.window.rook_bar.slider->value(), 70);
+        QCOMPARE(s.window.current_file_name(), p);
+        QVERIFY(s.messages.isEmpty());
+    }
+
+    void failed_write_is_reported()
+    {
+        scripted_window s;
+        s.save_answers << path("no/such/folder.per");
+        s.window.on_save();
+        QCOMPARE(s.messages.size(), 1);
+        QVERIFY(s.messages[0].contains("folder.per"));
+        QCOMPARE(s.window.current_file_name(), QString());
+    }
+
+    // Every caption fits its control and no two controls of a page overlap, in the font the
+    // platform gives us at 8 points.
+    void tidy_layout()
+    {
+        editor_window w;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QList<QWidget*> top = {w.pages,       w.new_button,     w.open_button,
+                               w.save_button, w.save_as_button, w.exit_button};
+        for (QWidget* a : top)
+            for (QWidget* b : top)
+                if (a != b)
+                    QVERIFY(!a->geometry().intersects(b->geometry()));
+
+        for (int tab = 0; tab < w.pages->count(); tab++) {
+            w.pages->setCurrentIndex(tab);
+            QWidget* page = w.pages->widget(tab);
+            QCoreApplication::processEvents();
+            QList<QWidget*> kids = page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+            for (QWidget* a : kids) {
+                QVERIFY2(page->rect().contains(a->geometry()), qPrintable(a->objectName()));
+                for (QWidget* b : kids)
+                    if (a != b)
+                        QVERIFY2(!a->geometry().intersects(b->geometry()),
+                                 qPrintable(QString("%1 / %2").arg(a->metaObject()->className(),
+                                                                   b->metaObject()->className())));
+            }
+            for (QLabel* l : page->findChildren<QLabel*>()) {
+                QString text = l->text().isEmpty() ? "400" : l->text();
+                QFontMetrics m(l->font());
+                QVERIFY2(m.horizontalAdvance(text) <= l->width(), qPrintable(text));
+                QVERIFY2(m.height() <= l->height() + 2, qPrintable(text));
+            }
+            for (QAbstractButton* b : page->findChildren<QAbstractButton*>()) {
+                QVERIFY2(b->sizeHint().width() <= b->width(), qPrintable(b->text()));
+                QVERIFY2(b->sizeHint().height() <= b->height() + 2, qPrintable(b->text()));
+                if (auto* g = qobject_cast<QGroupBox*>(b->parentWidget()))
+                    QVERIFY2(g->rect().contains(b->geometry()), qPrintable(b->text()));
+            }
+        }
+        // Push buttons have a style minimum above their text; the caption itself must fit.
+        for (QPushButton* b :
+             {w.new_button, w.open_button, w.save_button, w.save_as_button, w.exit_button})
+            QVERIFY(b->fontMetrics().horizontalAdvance(b->text()) + 8 <= b->width());
+    }
+};
+
+QTEST_MAIN(editor_window_test)
+#include "editor_window_test.moc"

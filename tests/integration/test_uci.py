@@ -1,0 +1,88 @@
+"""UCI transcripts through the real executable."""
+import re
+
+def start_uci(engine, rc=None):
+    e = engine(rc=rc)
+    e.expect("Quillon: ")
+    e.send("uci")
+    m = e.expect("uciok\n")
+    return e, m.string[:m.end()]
+
+
+def option_lines(text):
+    return [l for l in text.split("\n") if l.startswith("option ")]
+
+
+def test_uci_reply(engine):
+    e, text = start_uci(engine)
+    assert "\nid name Quillon 1.6\nid author Brenwick\n" in text
+    opts = option_lines(text)
+    names = [re.match(r"option name (.+?) type", l).group(1) for l in opts]
+    assert names == ["Hash", "NalimovPath", "NalimovCache", "Ponder", "MultiPV", "CPUs",
+                     "Drawscore (centipawns)", "Anti Human mode", "Personality", "Store brain",
+                     "Load brain", "Clear Hash"]
+    hash_line = re.match(r"option name Hash type spin default (\d+) min 1 max (\d+)", opts[0])
+    assert 1 <= int(hash_line.group(1)) <= int(hash_line.group(2)) <= 1024
+    assert opts[1] == "option name NalimovPath type string default TB"
+    assert opts[3] == "option name Ponder type check default true"
+    assert opts[4] == "option name MultiPV type spin default 1 min 1 max 60"
+    assert re.match(r"option name CPUs type spin default 1 min 1 max [1-8]$", opts[5])
+    assert opts[8] == "option name Personality type string default <empty>"
+    assert opts[9:] == ["option name Store brain type button", "option name Load brain type button",
+                        "option name Clear Hash type button"]
+    e.quit()
+
+
+def test_uci_matches_exactly_and_ucinewgame_prints_nothing(engine):
+    e, _ = start_uci(engine)
+    e.send("ucinewgame", "isready")
+    m = e.expect("readyok")
+    assert "uciok" not in m.string[:m.start()]
+    e.quit()
+
+
+def test_setoption_hash_and_clamping(engine):
+    e, _ = start_uci(engine)
+    e.send("setoption name Hash value 64", "uci")
+    e.expect(r"option name Hash type spin default 64 ")
+    e.send("setoption name Hash value 0", "uci")
+    e.expect(r"option name Hash type spin default 1 ")
+    e.send("setoption name Hash value 1000000000000", "uci")
+    m = e.expect(r"option name Hash type spin default (\d+) min 1 max (\d+)")
+    assert m.group(1) == m.group(2)
+    e.quit()
+
+
+def test_setoption_string_values_keep_case(engine):
+    e, _ = start_uci(engine)
+    e.send("setoption name NalimovPath value /home/Ann/Hash Tables", "uci")
+    e.expect("option name NalimovPath type string default /home/Ann/Hash Tables\n")
+    e.send("setoption name nalimovcache value 4", "uci")
+    e.expect("option name NalimovCache type spin default 4 ")
+    e.send("setoption name NalimovCache value -5", "uci")
+    e.expect("option name NalimovCache type spin default 1 ")
+    e.quit()
+
+
+def test_debug_and_isready(engine):
+    e, _ = start_uci(engine)
+    e.send("debug on", "isready")
+    e.expect("info string I have no bugs ;\\)\nreadyok")
+    e.quit()
+
+
+def test_non_protocol_output_is_info_string(engine):
+    e, _ = start_uci(engine)
+    e.send("help", "isready")
+    m = e.expect("readyok")
+    for line in m.string[:m.start()].split("\n"):
+        if line.strip():
+            assert line.startswith("info") or line.startswith("option") or line.startswith("id"), line
+    e.quit()
+
+
+def test_exit_is_ignored_under_uci(engine):
+    e, _ = start_uci(engine)
+    e.send("exit", "isready")
+    e.expect("readyok")
+    e.quit()

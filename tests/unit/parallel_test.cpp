@@ -1,0 +1,210 @@
+// parallel_test.cpp - scoreboard layout, spin locks and split-point bookkeeping.
+#include <gtest/gtest.h>
+#include <stddef.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "parallel/smp.h"
+#include "parallel/split.h"
+
+struct offset_case {
+    const char* name;
+    size_t offset;
+    size_t expected;
+};
+
+TEST(parallel_layout, scoreboard_offsets)
+{
+    const offset_case cases[] = {
+        {"proc_busy[1]", offsetof(scoreboard_s, proc_busy[1]), 128},
+        {"is_aborted", offsetof(scoreboard_s, is_aborted), 1024},
+        {"proc_nodes[0]", offsetof(scoreboard_s, proc_nodes[0].nodes), 1152},
+        {"proc_qnodes[0]", offsetof(scoreboard_s, proc_nodes[0].qnodes), 1160},
+        {"proc_nodes[3]", offsetof(scoreboard_s, proc_nodes[3].nodes), 1152 + 384},
+        {"shutdown_request", offsetof(scoreboard_s, shutdown_request), 2176},
+        {"shutdown_ack[0]", offsetof(scoreboard_s, shutdown_ack[0]), 2180},
+        {"reset_done[0]", offsetof(scoreboard_s, reset_done[0]), 2212},
+        {"master_idle", offsetof(scoreboard_s, master_idle), 2244},
+        {"sb_lock", offsetof(scoreboard_s, sb_lock), 2376},
+        {"print_lock", offsetof(scoreboard_s, print_lock), 2380},
+        {"settings", offsetof(scoreboard_s, settings), 2384},
+        {"split_point[0]", offsetof(scoreboard_s, split_point[0]), 10696},
+        {"split_point[7]", offsetof(scoreboard_s, split_point[7]), 10696 + 7 * 13000},
+        {"settings.cpu_count", offsetof(scoreboard_s, settings.cpu_count), 2400},
+        {"settings.egtb_cache_bytes", offsetof(scoreboard_s, settings.egtb_cache_bytes), 2428},
+        {"settings.egtb_path", offsetof(scoreboard_s, settings.egtb_path), 2432},
+        {"settings.tt_entries", offsetof(scoreboard_s, settings.tt_entries), 10624},
+        {"settings.draw_score", offsetof(scoreboard_s, settings.draw_score), 10628},
+        {"settings.lazy_eval", offsetof(scoreboard_s, settings.lazy_eval), 10644},
+        {"settings.anti_human", offsetof(scoreboard_s, settings.anti_human), 10688},
+    };
+    for (const offset_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.offset, c.expected);
+    }
+    EXPECT_EQ(sizeof(scoreboard_s), 114696u);
+}
+
+TEST(parallel_layout, split_point_offsets)
+{
+    const offset_case cases[] = {
+        {"sp_helpers", offsetof(split_point_s, sp_helpers), 12},
+        {"sp_open", offsetof(split_point_s, sp_open), 44},
+        {"sp_moves", offsetof(split_point_s, sp_moves), 52},
+        {"sp_scores", offsetof(split_point_s, sp_scores), 1492},
+        {"sp_moves_done", offsetof(split_point_s, sp_moves_done), 2452},
+        {"sp_alpha", offsetof(split_point_s, sp_alpha), 2468},
+        {"sp_best_score", offsetof(split_point_s, sp_best_score), 2472},
+        {"sp_best_index", offsetof(split_point_s, sp_best_index), 2504},
+        {"hash_key", offsetof(split_point_s, hash_key), 2536},
+        {"piece_bb", offsetof(split_point_s, piece_bb), 2552},
+        {"all_occ", offsetof(split_point_s, all_occ), 2664},
+        {"white_occ", offsetof(split_point_s, white_occ), 2704},
+        {"board", offsetof(split_point_s, board_by_bit), 2712},
+        {"piece_list", offsetof(split_point_s, piece_list), 2904},
+        {"piece_tally", offsetof(split_point_s, piece_tally), 3036},
+        {"ep_target", offsetof(split_point_s, ep_target), 3092},
+        {"phase_material", offsetof(split_point_s, phase_material), 3132},
+        {"game_keys", offsetof(split_point_s, game_keys), 3136},
+        {"game_ply", offsetof(split_point_s, game_ply), 11136},
+        {"material_sum", offsetof(split_point_s, material_sum), 11148},
+        {"path_move", offsetof(split_point_s, path_move), 11152},
+        {"in_check_at", offsetof(split_point_s, in_check_at), 11536},
+        {"killer1", offsetof(split_point_s, killer1), 11792},
+        {"killer3", offsetof(split_point_s, killer3), 12560},
+        {"tt_age", offsetof(split_point_s, tt_age), 12944},
+        {"iteration_depth", offsetof(split_point_s, iteration_depth), 12964},
+        {"sp_move_count", offsetof(split_point_s, sp_move_count), 12968},
+        {"single_reply_ext", offsetof(split_point_s, single_reply_ext), 12980},
+        {"search_ply", offsetof(split_point_s, search_ply), 12992},
+    };
+    for (const offset_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.offset, c.expected);
+    }
+}
+
+// The split-point bookkeeping runs on a private scoreboard in ordinary memory.
+struct parallel_test : ::testing::Test {
+    scoreboard_s* board_memory = nullptr;
+    void SetUp() override
+    {
+        board_memory = static_cast<scoreboard_s*>(calloc(1, sizeof(scoreboard_s)));
+        scoreboard = board_memory;
+        search_processes = 4;
+        proc_id = 0;
+    }
+    void TearDown() override
+    {
+        scoreboard = nullptr;
+        search_processes = 1;
+        proc_id = 0;
+        free(board_memory);
+    }
+    split_point_s* open_split(int s, int ply, int depth, int moves)
+    {
+        split_point_s* sp = &scoreboard->split_point[s];
+        sp->sp_active = 1;
+        sp->sp_open = 1;
+        sp->sp_parent = -1;
+        sp->search_ply = ply;
+        sp->sp_depth = depth;
+        sp->sp_move_count = moves;
+        sp->sp_beta = 100;
+        sp->sp_helper_count = 1;
+        sp->sp_helpers[0] = 0;
+        for (int i = 0; i < MAX_CPUS; i++)
+            sp->sp_best_score[i] = SP_TAKEN;
+        return sp;
+    }
+};
+
+TEST_F(parallel_test, lock_is_exclusive_and_released)
+{
+    int32_t word = 0;
+    sb_lock_acquire(&word);
+    EXPECT_EQ(word, 1);
+    EXPECT_NE(__atomic_exchange_n(&word, 1, __ATOMIC_ACQUIRE), 0);
+    sb_lock_release(&word);
+    EXPECT_EQ(word, 0);
+}
+
+TEST_F(parallel_test, pick_takes_highest_first_of_equals)
+{
+    split_point_s* sp = open_split(0, 3, 32, 5);
+    const int scores[5] = {10, 50, SP_TAKEN, 50, -3};
+    memcpy(sp->sp_scores, scores, sizeof scores);
+    const int order[] = {1, 3, 0, 4, -1, -1};
+    for (int expected : order)
+        EXPECT_EQ(split_pick(0), expected);
+}
+
+TEST_F(parallel_test, best_and_publish)
+{
+    split_point_s* sp = open_split(0, 3, 32, 8);
+    sp->sp_best_score[0] = 5;
+    sp->sp_best_index[0] = 2;
+    proc_id = 2;
+    sb_take();
+    split_publish(0, 40, 6);
+    split_publish(0, 30, 7); // lower than this process's own: ignored
+    EXPECT_EQ(split_best(0), 40);
+    EXPECT_EQ(split_best_index(0), 6);
+    sb_give();
+    // Entries beyond the searching processes are never read.
+    sp->sp_best_score[5] = 90;
+    EXPECT_EQ(split_best(0), 40);
+}
+
+TEST_F(parallel_test, join_prefers_deepest_and_deeper_plies)
+{
+    open_split(0, 2, 24, 10);
+    open_split(3, 5, 40, 10);
+    open_split(5, 6, 40, 10);
+    proc_id = 1;
+    EXPECT_EQ(join_split(1), 3);
+    EXPECT_EQ(scoreboard->split_point[3].sp_helper_count, 2);
+    EXPECT_EQ(scoreboard->split_point[3].sp_helpers[1], 1);
+    EXPECT_EQ(join_split(5), 5); // only nodes deeper than ply 5
+    EXPECT_EQ(join_split(6), -1);
+    scoreboard->split_point[3].sp_open = 0;
+    scoreboard->split_point[5].sp_open = 0;
+    EXPECT_EQ(join_split(1), 0);
+}
+
+TEST_F(parallel_test, leave_frees_with_last_helper)
+{
+    split_point_s* sp = open_split(1, 4, 32, 10);
+    proc_id = 2;
+    ASSERT_EQ(join_split(1), 1);
+    leave_split(1);
+    EXPECT_EQ(sp->sp_helper_count, 1);
+    EXPECT_EQ(sp->sp_open, 0);
+    EXPECT_EQ(sp->sp_active, 1);
+    leave_split(1); // not attached any more: nothing changes
+    EXPECT_EQ(sp->sp_helper_count, 1);
+    proc_id = 0;
+    leave_split(1);
+    EXPECT_EQ(sp->sp_helper_count, 0);
+    EXPECT_EQ(sp->sp_active, 0);
+}
+
+TEST_F(parallel_test, must_stop_rules)
+{
+    split_point_s* parent = open_split(0, 2, 40, 10);
+    split_point_s* child = open_split(1, 4, 24, 10);
+    child->sp_parent = 0;
+    scoreboard->proc_busy[0].busy = 1;
+    EXPECT_FALSE(must_stop(-1));
+    EXPECT_FALSE(must_stop(1));
+    parent->sp_best_score[2] = 100; // a cutoff at the parent
+    EXPECT_TRUE(must_stop(1));
+    parent->sp_best_score[2] = 99;
+    child->sp_best_score[3] = 100; // a cutoff at the node itself
+    EXPECT_TRUE(must_stop(1));
+    child->sp_best_score[3] = 0;
+    scoreboard->proc_busy[0].busy = 0; // stopped by stop_all_workers
+    EXPECT_TRUE(must_stop(-1));
+    search_processes = 1; // alone: never
+    EXPECT_FALSE(must_stop(1));
+}
