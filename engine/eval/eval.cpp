@@ -164,20 +164,27 @@ uint64_t ray_attacks(uint64_t sliders, uint64_t empty, int dir)
 
 static constexpr int opposite_dir[8] = {1, 0, 3, 2, 7, 6, 5, 4};
 
-// Non-pawn pieces of `own` pinned against the target square by the sliders.
+// Squares from a bit (exclusive) to the board edge in each direction.
+static uint64_t ray_masks[8][64];
+
+// Non-pawn pieces of `own` pinned against the target by the sliders: in each direction d
+// that holds a slider, the first occupied square seen from the target (fill in d) that is
+// also the first seen from the sliders (fill in the opposite direction) is pinned.
 static int count_pins(int target_bit, uint64_t own, uint64_t rook_sliders, uint64_t bishop_sliders,
                       uint64_t empty)
 {
+    rook_sliders &= rook_line_mask[target_bit];
+    bishop_sliders &= bishop_line_mask[target_bit];
+    if (!(rook_sliders | bishop_sliders))
+        return 0;
     uint64_t target = 1ULL << target_bit;
     int n = 0;
-    if (rook_sliders & rook_line_mask[target_bit])
-        for (int d = 0; d < 4; d++)
-            n += popcount64(ray_attacks(rook_sliders, empty, d) &
-                            ray_attacks(target, empty, opposite_dir[d]) & own);
-    if (bishop_sliders & bishop_line_mask[target_bit])
-        for (int d = 4; d < 8; d++)
-            n += popcount64(ray_attacks(bishop_sliders, empty, d) &
-                            ray_attacks(target, empty, opposite_dir[d]) & own);
+    for (int d = 0; d < 8; d++) {
+        uint64_t sliders = (d < 4 ? rook_sliders : bishop_sliders) & ray_masks[d][target_bit];
+        if (!sliders)
+            continue;
+        n += (ray_attacks(target, empty, d) & ray_attacks(sliders, empty, opposite_dir[d]) & own) != 0;
+    }
     return n;
 }
 
@@ -318,6 +325,9 @@ void init_eval_once()
             king_mg_table[square_at(f, r)] = king_mg_rows[r][f];
             knight_outpost_table[square_at(f, r)] = knight_outpost_rows[r][f];
         }
+    for (int d = 0; d < 8; d++)
+        for (int bit = 0; bit < 64; bit++)
+            ray_masks[d][bit] = ray_attacks(1ULL << bit, ~0ULL, d);
     init_mobility_tables();
 }
 

@@ -16,7 +16,14 @@ inline int file_bit(int file0) { return 0x80 >> file0; }
 // Half-turn of the board: a black piece reads a white square table here.
 inline int turned(int q) { return 143 - q; }
 inline uint64_t bb_of(int q) { return 1ULL << bit_of_square[q]; }
-inline int popcount64(uint64_t x) { return __builtin_popcountll(x); }
+// Bit count without the library call that a build for the baseline processor would make.
+inline int popcount64(uint64_t x)
+{
+    x = x - ((x >> 1) & 0x5555555555555555ULL);
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+    return (int)((x * 0x0101010101010101ULL) >> 56);
+}
 inline int lowest_bit(uint64_t x) { return __builtin_ctzll(x); }
 inline int highest_bit(uint64_t x) { return 63 - __builtin_clzll(x); }
 

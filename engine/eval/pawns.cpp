@@ -303,7 +303,7 @@ static int outside_wings(int a, int b, bool weak)
     int bk = b & ~file_bit(ra);
     if (bk && (weak ? ra >= rightmost_file(bk) - 1 : ra >= rightmost_file(bk) + 2))
         count++;
-    if (__builtin_popcount((unsigned)a) == 1 && count > 1)
+    if (popcount64((uint64_t)((unsigned)a)) == 1 && count > 1)
         count = 1;
     return count;
 }
@@ -427,10 +427,10 @@ void pawn_structure(pawn_entry* e)
             flags |= 0x10;
     }
     if ((e->supported_passers & 1) && !(e->supported_passers & 2) &&
-        __builtin_popcount(e->black_passed_files) < 2)
+        popcount64((uint64_t)(e->black_passed_files)) < 2)
         flags |= 4;
     if ((e->supported_passers & 2) && !(e->supported_passers & 1) &&
-        __builtin_popcount(e->white_passed_files) < 2)
+        popcount64((uint64_t)(e->white_passed_files)) < 2)
         flags |= 0x40;
     e->passer_flags = (uint8_t)flags;
 
