@@ -4,6 +4,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+
+#include "driver/driver.h"
+
 #include "board/attack_tables.h"
 #include "board/make_move.h"
 #include "board/position.h"
@@ -436,4 +440,73 @@ TEST_F(eval_test, opposition_test)
     EXPECT_FALSE(opposition(SQ_E5, SQ_E8, 0));
     EXPECT_TRUE(opposition(SQ_E5, SQ_E8, 1));
     EXPECT_FALSE(opposition(SQ_D5, SQ_E8, 0));
+}
+
+// ---- Scaling rules and patterns ----
+
+struct rule_case {
+    const char* fen;
+    unsigned rule;   // the scaling rule that must fire (0: none)
+};
+
+TEST_F(eval_test, scaling_rules_fire)
+{
+    const rule_case cases[] = {
+        {"3qk3/4p3/8/8/8/8/3PP3/3QK3 w - -", R_QUEEN_ENDING},
+        {"4k3/3bp3/8/8/8/8/2PBP3/4K3 w - -", R_OPPOSITE_BISHOPS},
+        {"4k3/8/8/4p3/8/8/8/2N1K3 w - -", R_NO_PAWNS_WHITE},     // a lone minor cannot win
+        {"4k3/8/8/8/8/5p2/8/2NBK3 w - -", 0},                    // two minors can
+        {"4k3/8/8/8/4p3/8/4K3/R5r1 w - -", R_NO_PAWNS_WHITE},    // rook against rook and pawn
+        {"3bk3/8/8/8/8/4P3/8/4K3 b - -", R_NO_PAWNS_BLACK},
+        {"4k3/8/8/8/8/8/8/R3K1r1 w - -", R_PAWNLESS},             // one rook each
+        {"1k6/8/8/8/8/8/P7/K1B5 w - -", R_WRONG_BISHOP_WHITE},
+        {"k1b5/p7/8/8/8/8/8/1K6 b - -", R_WRONG_BISHOP_BLACK},
+    };
+    for (const rule_case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        set_fen(c.fen);
+        eval_breakdown br;
+        eval_breakdown_of(&br);
+        if (c.rule)
+            EXPECT_TRUE(br.rules & c.rule) << br.rules;
+        else
+            EXPECT_EQ(br.rules, 0u);
+    }
+}
+
+TEST_F(eval_test, trapped_bishop_and_development)
+{
+    // A black bishop shut in on a2 by the pawns b3 and c2.
+    int trapped = white_view("4k3/3p4/8/8/8/1P6/b1P5/4K3 w - -");
+    int free_ = white_view("4k3/3p4/8/8/8/1P6/2P5/b3K3 w - -");
+    EXPECT_GE(trapped - free_, 120);
+    // Knights at home cost 12 each while the board is full.
+    int home = white_view("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    EXPECT_EQ(home, 0);
+}
+
+TEST_F(eval_test, report_lines_under_uci)
+{
+    set_fen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 3 3");
+    uci_mode = 1;
+    testing::internal::CaptureStdout();
+    eval_report();
+    std::string out = testing::internal::GetCapturedStdout();
+    uci_mode = 0;
+    size_t start = 0;
+    int lines = 0;
+    while (start < out.size()) {
+        size_t end = out.find('\n', start);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_EQ(out.compare(start, 12, "info string "), 0) << out.substr(start, end - start);
+        start = end + 1;
+        lines++;
+    }
+    EXPECT_GE(lines, 9);
+    EXPECT_NE(out.find("king safety"), std::string::npos);
+    EXPECT_NE(out.find("total"), std::string::npos);
+    testing::internal::CaptureStdout();
+    eval_report();
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("info string"), std::string::npos);
 }
