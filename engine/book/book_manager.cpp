@@ -44,6 +44,9 @@ struct manager_s {
     int variation;        // 0..100, default 0
     int priority_select;  // 0 or 1
     uint64_t random_state;
+    int games_taken;
+    char* last_game;
+    int last_side;
 };
 
 inline manager_s* self_of(book_manager* self)
@@ -110,6 +113,7 @@ uint32_t release(book_manager* self)
         return m->refs;
     for (int i = 0; i < m->book_count; i++)
         pg_book_close(&m->books[i].file);
+    free(m->last_game);
     free(m);
     return 0;
 }
@@ -156,12 +160,22 @@ host_status close_book(book_manager* self, int32_t book_id)
     return HS_INVALID_ARG;
 }
 
-// Games are taken and not kept: the books are left as they are.
-host_status learn_game(book_manager*, const char* pgn, int32_t side)
+// Games are taken and the last one kept; the books are left as they are.
+host_status learn_game(book_manager* self, const char* pgn, int32_t side)
 {
+    manager_s* m = self_of(self);
     if (!pgn)
         return HS_POINTER;
-    return side == 1 || side == 2 ? HS_OK : HS_INVALID_ARG;
+    if (side != 1 && side != 2)
+        return HS_INVALID_ARG;
+    char* copy = strdup(pgn);
+    if (!copy)
+        return HS_OUT_OF_MEMORY;
+    free(m->last_game);
+    m->last_game = copy;
+    m->last_side = side;
+    m->games_taken++;
+    return HS_OK;
 }
 
 host_status book_id(book_manager* self, int32_t index, int32_t* id)
@@ -341,4 +355,14 @@ const char* book_manager_parameter(book_manager* self, const char* name)
         if (strcasecmp(m->parameters[i].name, name) == 0)
             return m->parameters[i].value;
     return nullptr;
+}
+
+int book_manager_games_taken(book_manager* self, const char** last_game, int* last_side)
+{
+    manager_s* m = self_of(self);
+    if (last_game)
+        *last_game = m->last_game;
+    if (last_side)
+        *last_side = m->last_side;
+    return m->games_taken;
 }

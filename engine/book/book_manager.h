@@ -63,5 +63,9 @@ static_assert(offsetof(book_manager_methods, get_move) == 22 * sizeof(void*), "m
 // Creates a manager and asks it for iid (the factory's entry for CLSID_BOOK_MANAGER).
 host_status book_manager_create(const host_guid* iid, void** out);
 
-// The manager's value of a parameter, or nullptr (for tests and the documentation).
+// The manager's value of a parameter, or nullptr.
 const char* book_manager_parameter(book_manager* self, const char* name);
+
+// Games handed to the manager so far, and the last one with the engine's side (it keeps
+// them, it does not learn from them).
+int book_manager_games_taken(book_manager* self, const char** last_game, int* last_side);

@@ -197,22 +197,33 @@ void host_book_learn(int result)
     if (!manager_ready || !manager)
         return;
 
-    // 2. The game in PGN: players, result, the moves with the result after them.
+    // 2. The game in PGN.
+    int size = (int)strlen(game_text) + 256;
+    char* pgn = (char*)malloc((size_t)size);
+    if (!pgn)
+        return;
+    host_book_pgn(result, pgn, size);
+
+    // 3.
+    manager->methods->learn_game(manager, pgn, engine_side == 1 ? 1 : 2);
+    free(pgn);
+}
+
+int host_book_pgn(int result, char* text, int size)
+{
     const int engine_white = engine_side == 1;
     const int white_won = (result == 1) == engine_white;
     const char* outcome = white_won ? "1-0" : "0-1";
-    size_t size = strlen(game_text) + 256;
-    char* pgn = (char*)malloc(size);
-    if (!pgn)
-        return;
-    snprintf(pgn, size, "%s%s[Result \"%s\"]\n\n%s%s",
-             engine_white ? "[White \"Quillon 1.0\"]\n" : "[Black \"Quillon 1.0\"]\n",
-             engine_white ? "[Black \"Anonymous\"]\n" : "[White \"Anonymous\"]\n", outcome,
-             game_text, outcome);
+    int n = snprintf(text, (size_t)size, "%s%s[Result \"%s\"]\n\n%s%s",
+                     engine_white ? "[White \"Quillon 1.0\"]\n" : "[Black \"Quillon 1.0\"]\n",
+                     engine_white ? "[Black \"Anonymous\"]\n" : "[White \"Anonymous\"]\n",
+                     outcome, game_text, outcome);
+    return n < 0 ? 0 : n >= size ? size - 1 : n;
+}
 
-    // 3.
-    manager->methods->learn_game(manager, pgn, engine_white ? 1 : 2);
-    free(pgn);
+book_manager* host_book_component()
+{
+    return manager;
 }
 
 void host_book_set_learning_file(const char* personality)
