@@ -149,6 +149,21 @@ TEST_F(eval_test, doubled_passers)
     pawn_structure(&e);
     EXPECT_EQ(e.white_passed_files, 0x40);
     EXPECT_EQ(e.white_count[2], 2);
+    // b4: 4 - 4 - 8 - 8 - 8 + 26 = 2; b5: 8 - 4 - 8 - 12 - 8 + 50 - 25 = 1; two isolated: -10.
+    EXPECT_EQ(e.score, -7);
+    EXPECT_EQ(e.passer_flags, 4);   // an outside passer of a side with more than one pawn
+}
+
+TEST_F(eval_test, backward_pawns)
+{
+    // White d3 (weak, isolated, backward: d4 is hit by c5) and black c5 (weak, isolated,
+    // backward: c4 is hit by d3). Black reads its tables on the half-turned board.
+    set_fen("4k3/8/8/2p5/8/3P4/8/4K3 w - -");
+    pawn_entry e;
+    pawn_structure(&e);
+    // White d3: 8 - 10 - 14 - 12 - 6 (backward) = -34; black c5: 14 - 5 - 9 - 10 - 5 = -15.
+    EXPECT_EQ(e.score, -34 + 15);
+    EXPECT_EQ(e.white_passed_files | e.black_passed_files, 0);
 }
 
 TEST_F(eval_test, kingside_shelter_of_the_castled_king)
@@ -169,6 +184,11 @@ TEST_F(eval_test, danger_counter_is_capped_at_37)
     EXPECT_GT(br.black_raw, 37);
     EXPECT_EQ(br.black_danger, 37);   // no relief: white's phase material is 27
     EXPECT_EQ(br.black_table, 470);
+    // In the endgame the relief cancels the danger.
+    set_fen("6k1/8/7Q/8/8/8/PPP5/1K6 w - -");
+    eval_breakdown_of(&br);
+    EXPECT_EQ(br.black_danger, 0);
+    EXPECT_EQ(br.black_table, 0);
     // No white queen: the black king's counter is 0.
     set_fen("6k1/8/4N3/5N2/8/8/PPP2R2/1K3R2 w - -");
     eval_breakdown_of(&br);
