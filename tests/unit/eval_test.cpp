@@ -173,6 +173,21 @@ TEST_F(eval_test, kingside_shelter_of_the_castled_king)
     pawn_structure(&e);
     EXPECT_EQ(e.shelter[0].kingside_shelter, 0);
     EXPECT_EQ(e.shelter[0].kingside_open, 3);
+    // Fianchetto: g3 costs 3, the {g3, h2} pattern gives 2 back.
+    set_fen("6k1/8/8/8/8/6P1/5P1P/6K1 w - -");
+    pawn_structure(&e);
+    EXPECT_EQ(e.shelter[0].kingside_shelter, 1);
+    EXPECT_EQ(e.shelter[0].kingside_open, 3);
+    EXPECT_EQ(e.shelter[0].queenside_shelter, 3 + 7 + 3);
+    EXPECT_EQ(e.shelter[0].queenside_open, 6);
+    EXPECT_EQ(e.shelter[0].centre_open, 4);
+    EXPECT_EQ(e.shelter[0].kingside_storm, 0);
+    // Black's shelter is the mirror; white pawns storming g5 and h5 against it.
+    set_fen("6k1/5ppp/8/6PP/8/8/8/6K1 w - -");
+    pawn_structure(&e);
+    EXPECT_EQ(e.shelter[1].kingside_shelter, 0);
+    EXPECT_EQ(e.shelter[1].kingside_storm, 2 * (5 - 2) + 2 * (5 - 2));
+    EXPECT_EQ(e.shelter[1].kingside_open, 1);   // f-file: no white pawn, black pawn on it
 }
 
 TEST_F(eval_test, danger_counter_is_capped_at_37)
