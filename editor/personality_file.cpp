@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <unistd.h> // fsync
+#include <unistd.h> // access, fsync
 
 const char* const PERSONALITY_HEADER = "# Quillon 1.0 personality";
 
@@ -191,15 +191,16 @@ static bool apply_value(const personality_key& k, const std::string& value,
 
 int parse_personality(const std::string& text, personality_values* values, std::string* message)
 {
+    // Lines end with LF, CR LF or a lone CR.
     size_t pos = 0;
     while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
+        size_t end = text.find_first_of("\r\n", pos);
         if (end == std::string::npos)
             end = text.size();
         std::string line = text.substr(pos, end - pos);
         pos = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
+        if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n')
+            pos++;
 
         // 1. Blank lines go; comments are kept, except our own header, which the writer
         //    puts back anyway.
@@ -321,6 +322,12 @@ int write_personality(const std::string& path, const personality_values& values,
     }
     if (fs::is_directory(fs::status(target, ec))) {
         *message = "Cannot write file \"" + path + "\". Is a directory.";
+        return personality_write_failed;
+    }
+
+    // A file we may not write stays as it is, although the rename below could replace it.
+    if (fs::exists(fs::symlink_status(target, ec)) && access(target.c_str(), W_OK) != 0) {
+        *message = "Cannot write file \"" + path + "\". " + strerror(errno) + ".";
         return personality_write_failed;
     }
 
