@@ -78,9 +78,10 @@ TEST(eval_bench, DISABLED_figures)
         walk(3);
     }
     double t1 = seconds_now();
-    printf("eval_bench: search-like walk: %" PRIu64 " evaluations, %.0f/s, pawn hash probes %" PRIu64
-           ", hits %" PRIu64 " (%.2f %%)\n",
+    printf("eval_bench: search-like walk: %" PRIu64
+           " evaluations, %.0f/s, pawn hash probes %" PRIu64 ", hits %" PRIu64 " (%.2f %%)\n",
            walk_evals, walk_evals / (t1 - t0), pawn_hash_probes, pawn_hash_hits,
            pawn_hash_probes ? 100.0 * pawn_hash_hits / pawn_hash_probes : 0.0);
-    printf("eval_bench: lazy exits %" PRIu64 ", full evaluations %" PRIu64 "\n", lazy_exit_count, eval_count);
+    printf("eval_bench: lazy exits %" PRIu64 ", full evaluations %" PRIu64 "\n", lazy_exit_count,
+           eval_count);
 }

@@ -43,7 +43,7 @@ static int white_view(const char* fen)
 
 struct fixed_case {
     const char* fen;
-    int score;   // white's view
+    int score; // white's view
 };
 
 TEST_F(eval_test, drawn_material_scores_zero)
@@ -52,11 +52,11 @@ TEST_F(eval_test, drawn_material_scores_zero)
         {"8/8/8/8/8/8/8/4K2k w - -", 0},
         {"k7/8/8/8/8/8/8/7K b - -", 0},
         {"8/8/3k4/8/8/4K3/8/8 w - -", 0},
-        {"8/8/8/4k3/8/8/8/1NN1K3 w - -", 0},          // two knights against the king
+        {"8/8/8/4k3/8/8/8/1NN1K3 w - -", 0}, // two knights against the king
         {"8/8/8/4k3/8/8/8/1nn1K3 b - -", 0},
-        {"1k6/8/8/8/8/8/P7/K1B5 w - -", 0},            // dark bishop, a-pawn, king on b8
+        {"1k6/8/8/8/8/8/P7/K1B5 w - -", 0}, // dark bishop, a-pawn, king on b8
         {"1k6/8/8/8/8/8/P7/K1B5 b - -", 0},
-        {"k7/8/8/8/8/8/8/1K3B2 w - -", 0},              // lone bishop
+        {"k7/8/8/8/8/8/8/1K3B2 w - -", 0}, // lone bishop
         {"5b2/8/8/8/8/8/8/k1K5 b - -", 0},
     };
     for (const fixed_case& c : cases) {
@@ -103,7 +103,7 @@ TEST_F(eval_test, king_and_pawn_against_king_race)
     int open = white_view("4k3/8/8/4P3/2K5/8/8/8 w - -");
     EXPECT_GE(won, 500);
     EXPECT_GE(won - open, 400);
-    EXPECT_EQ(pawn_race(0, 0, &pawn_hash[(uint32_t)pawn_key & 0xffff]) , 0);   // c4 king
+    EXPECT_EQ(pawn_race(0, 0, &pawn_hash[(uint32_t)pawn_key & 0xffff]), 0); // c4 king
     set_fen("4k3/8/4K3/4P3/8/8/8/8 w - -");
     pawn_entry e;
     pawn_structure(&e);
@@ -151,7 +151,7 @@ TEST_F(eval_test, doubled_passers)
     EXPECT_EQ(e.white_count[2], 2);
     // b4: 4 - 4 - 8 - 8 - 8 + 26 = 2; b5: 8 - 4 - 8 - 12 - 8 + 50 - 25 = 1; two isolated: -10.
     EXPECT_EQ(e.score, -7);
-    EXPECT_EQ(e.passer_flags, 4);   // an outside passer of a side with more than one pawn
+    EXPECT_EQ(e.passer_flags, 4); // an outside passer of a side with more than one pawn
 }
 
 TEST_F(eval_test, backward_pawns)
@@ -187,7 +187,7 @@ TEST_F(eval_test, kingside_shelter_of_the_castled_king)
     pawn_structure(&e);
     EXPECT_EQ(e.shelter[1].kingside_shelter, 0);
     EXPECT_EQ(e.shelter[1].kingside_storm, 2 * (5 - 2) + 2 * (5 - 2));
-    EXPECT_EQ(e.shelter[1].kingside_open, 1);   // f-file: no white pawn, black pawn on it
+    EXPECT_EQ(e.shelter[1].kingside_open, 1); // f-file: no white pawn, black pawn on it
 }
 
 TEST_F(eval_test, danger_counter_is_capped_at_37)
@@ -197,7 +197,7 @@ TEST_F(eval_test, danger_counter_is_capped_at_37)
     eval_breakdown br;
     eval_breakdown_of(&br);
     EXPECT_GT(br.black_raw, 37);
-    EXPECT_EQ(br.black_danger, 37);   // no relief: white's phase material is 27
+    EXPECT_EQ(br.black_danger, 37); // no relief: white's phase material is 27
     EXPECT_EQ(br.black_table, 470);
     // In the endgame the relief cancels the danger.
     set_fen("6k1/8/7Q/8/8/8/PPP5/1K6 w - -");
@@ -427,15 +427,17 @@ TEST_F(eval_test, mobility_through_rotated_occupancies)
             if (board[q] == off_board)
                 continue;
             int bit = bit_of_square[q];
-            ASSERT_EQ(rook_file_mobility(bit), slow_mobility(q, file_steps, 2)) << fens[i] << " " << q;
-            ASSERT_EQ(bishop_diagonal_mobility(bit), slow_mobility(q, diag_steps, 4)) << fens[i] << " " << q;
+            ASSERT_EQ(rook_file_mobility(bit), slow_mobility(q, file_steps, 2))
+                << fens[i] << " " << q;
+            ASSERT_EQ(bishop_diagonal_mobility(bit), slow_mobility(q, diag_steps, 4))
+                << fens[i] << " " << q;
         }
     }
 }
 
 TEST_F(eval_test, directional_fills_match_a_ray_walk)
 {
-    const int steps[8] = {-1, 1, 12, -12, 11, 13, -13, -11};   // left, right, up, down, ...
+    const int steps[8] = {-1, 1, 12, -12, 11, 13, -13, -11}; // left, right, up, down, ...
     static char fens[100][FEN_BUFFER_SIZE];
     int n = playout_positions(fens, 100, 31);
     for (int i = 0; i < n; i++) {
@@ -471,7 +473,7 @@ TEST_F(eval_test, opposition_test)
 {
     EXPECT_TRUE(opposition(SQ_E6, SQ_E8, 1));
     EXPECT_TRUE(opposition(SQ_E6, SQ_E8, 0));
-    EXPECT_TRUE(opposition(SQ_E3, SQ_E4, 0));   // rows closer than two
+    EXPECT_TRUE(opposition(SQ_E3, SQ_E4, 0)); // rows closer than two
     EXPECT_FALSE(opposition(SQ_E5, SQ_E8, 0));
     EXPECT_TRUE(opposition(SQ_E5, SQ_E8, 1));
     EXPECT_FALSE(opposition(SQ_D5, SQ_E8, 0));
@@ -481,7 +483,7 @@ TEST_F(eval_test, opposition_test)
 
 struct rule_case {
     const char* fen;
-    unsigned rule;   // the scaling rule that must fire (0: none)
+    unsigned rule; // the scaling rule that must fire (0: none)
 };
 
 TEST_F(eval_test, scaling_rules_fire)
@@ -489,11 +491,11 @@ TEST_F(eval_test, scaling_rules_fire)
     const rule_case cases[] = {
         {"3qk3/4p3/8/8/8/8/3PP3/3QK3 w - -", R_QUEEN_ENDING},
         {"4k3/3bp3/8/8/8/8/2PBP3/4K3 w - -", R_OPPOSITE_BISHOPS},
-        {"4k3/8/8/4p3/8/8/8/2N1K3 w - -", R_NO_PAWNS_WHITE},     // a lone minor cannot win
-        {"4k3/8/8/8/8/5p2/8/2NBK3 w - -", 0},                    // two minors can
-        {"4k3/8/8/8/4p3/8/4K3/R5r1 w - -", R_NO_PAWNS_WHITE},    // rook against rook and pawn
+        {"4k3/8/8/4p3/8/8/8/2N1K3 w - -", R_NO_PAWNS_WHITE},  // a lone minor cannot win
+        {"4k3/8/8/8/8/5p2/8/2NBK3 w - -", 0},                 // two minors can
+        {"4k3/8/8/8/4p3/8/4K3/R5r1 w - -", R_NO_PAWNS_WHITE}, // rook against rook and pawn
         {"3bk3/8/8/8/8/4P3/8/4K3 b - -", R_NO_PAWNS_BLACK},
-        {"4k3/8/8/8/8/8/8/R3K1r1 w - -", R_PAWNLESS},             // one rook each
+        {"4k3/8/8/8/8/8/8/R3K1r1 w - -", R_PAWNLESS}, // one rook each
         {"1k6/8/8/8/8/8/P7/K1B5 w - -", R_WRONG_BISHOP_WHITE},
         {"k1b5/p7/8/8/8/8/8/1K6 b - -", R_WRONG_BISHOP_BLACK},
     };
