@@ -4,6 +4,7 @@
 #include "editor_window.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QPixmap>
 #include <QScreen>
 #include <QTabWidget>
@@ -52,6 +53,8 @@ int main(int argc, char** argv)
     window.pages->setCurrentIndex(tab);
     window.show();
     if (screenshot) {
+        // The pointer out of the way, so that no control shows its hover state.
+        QCursor::setPos(0, 0);
         // Give the window server a moment to map and paint the window, then take what it shows.
         QTimer::singleShot(700, &window, [&window, screenshot]() {
             QPixmap shot;

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <unistd.h> // fsync
+#include <unistd.h> // access, fsync
 
 const char* const PERSONALITY_HEADER = "# Quillon 1.0 personality";
 
@@ -322,6 +322,12 @@ int write_personality(const std::string& path, const personality_values& values,
     }
     if (fs::is_directory(fs::status(target, ec))) {
         *message = "Cannot write file \"" + path + "\". Is a directory.";
+        return personality_write_failed;
+    }
+
+    // A file we may not write stays as it is, although the rename below could replace it.
+    if (fs::exists(fs::symlink_status(target, ec)) && access(target.c_str(), W_OK) != 0) {
+        *message = "Cannot write file \"" + path + "\". " + strerror(errno) + ".";
         return personality_write_failed;
     }
 

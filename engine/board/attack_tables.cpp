@@ -31,10 +31,7 @@ uint8_t diag_b_shift[64];
 uint8_t diag_a_state_mask[64];
 uint8_t diag_b_state_mask[64];
 
-uint64_t square_bb[BOARD_SIZE];
-uint64_t square_rot90[BOARD_SIZE];
-uint64_t square_rot45a[BOARD_SIZE];
-uint64_t square_rot45b[BOARD_SIZE];
+square_masks square_mask[BOARD_SIZE];
 
 uint64_t castle_occ_mask[5];
 uint64_t castle_rook_mask[5];
@@ -43,6 +40,7 @@ uint64_t castle_rot45a_mask[5];
 uint64_t castle_rot45b_mask[5];
 
 int8_t line_step[64][64];
+int8_t square_line_step[BOARD_SIZE][BOARD_SIZE];
 
 int gen_captures_only;
 int king_capture_seen;
@@ -195,15 +193,12 @@ void init_attack_tables()
     }
 
     // 4. Single-square masks by mailbox square in the plain and the rotated words.
-    memset(square_bb, 0, sizeof square_bb);
-    memset(square_rot90, 0, sizeof square_rot90);
-    memset(square_rot45a, 0, sizeof square_rot45a);
-    memset(square_rot45b, 0, sizeof square_rot45b);
+    memset(square_mask, 0, sizeof square_mask);
     for (int i = 0; i < 64; i++) {
-        square_bb[square_of_bit[i]] = 1ULL << i;
-        square_rot90[square_of_bit[rot90_source[i]]] = 1ULL << i;
-        square_rot45a[square_of_bit[rot45a_source[i]]] = 1ULL << i;
-        square_rot45b[square_of_bit[rot45b_source[i]]] = 1ULL << i;
+        square_mask[square_of_bit[i]].bb = 1ULL << i;
+        square_mask[square_of_bit[rot90_source[i]]].rot90 = 1ULL << i;
+        square_mask[square_of_bit[rot45a_source[i]]].rot45a = 1ULL << i;
+        square_mask[square_of_bit[rot45b_source[i]]].rot45b = 1ULL << i;
     }
 
     // 5. Steps between squares on a common line.
@@ -214,6 +209,7 @@ void init_attack_tables()
             if (a != b && (df == 0 || dr == 0 || df == dr || df == -dr))
                 step = (df > 0) - (df < 0) + 12 * ((dr > 0) - (dr < 0));
             line_step[a][b] = (int8_t)step;
+            square_line_step[square_of_bit[a]][square_of_bit[b]] = (int8_t)step;
         }
     }
 
@@ -230,11 +226,11 @@ void init_attack_tables()
         castle_occ_mask[c] = castle_rot90_mask[c] = castle_rot45a_mask[c] = castle_rot45b_mask[c] =
             0;
         for (int k = 0; k < 4; k++) {
-            castle_occ_mask[c] ^= square_bb[q[k]];
-            castle_rot90_mask[c] ^= square_rot90[q[k]];
-            castle_rot45a_mask[c] ^= square_rot45a[q[k]];
-            castle_rot45b_mask[c] ^= square_rot45b[q[k]];
+            castle_occ_mask[c] ^= square_mask[q[k]].bb;
+            castle_rot90_mask[c] ^= square_mask[q[k]].rot90;
+            castle_rot45a_mask[c] ^= square_mask[q[k]].rot45a;
+            castle_rot45b_mask[c] ^= square_mask[q[k]].rot45b;
         }
-        castle_rook_mask[c] = square_bb[q[2]] | square_bb[q[3]];
+        castle_rook_mask[c] = square_mask[q[2]].bb | square_mask[q[3]].bb;
     }
 }

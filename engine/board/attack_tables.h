@@ -46,11 +46,19 @@ extern uint8_t diag_b_shift[64];
 extern uint8_t diag_a_state_mask[64];
 extern uint8_t diag_b_state_mask[64];
 
-// Single-square masks by mailbox square (0 on the frame), for make and unmake.
-extern uint64_t square_bb[BOARD_SIZE];
-extern uint64_t square_rot90[BOARD_SIZE];
-extern uint64_t square_rot45a[BOARD_SIZE];
-extern uint64_t square_rot45b[BOARD_SIZE];
+// Single-square masks by mailbox square (0 on the frame) in the plain and the rotated
+// words, side by side for make and unmake.
+struct square_masks {
+    uint64_t bb;
+    uint64_t rot90;
+    uint64_t rot45a;
+    uint64_t rot45b;
+};
+extern square_masks square_mask[BOARD_SIZE];
+inline uint64_t square_bit(int square)
+{
+    return square_mask[square].bb;
+}
 
 // Castling masks by castle type 1..4: XOR moves king and rook.
 extern uint64_t castle_occ_mask[5];  // all_occ and the colour's occupancy
@@ -62,6 +70,7 @@ extern uint64_t castle_rot45b_mask[5];
 // Mailbox step from the first square towards the second when both lie on one rank, file or
 // diagonal, else 0; indexed by bit numbers.
 extern int8_t line_step[64][64];
+extern int8_t square_line_step[BOARD_SIZE][BOARD_SIZE]; // the same by mailbox squares
 
 // Generation state.
 extern int gen_captures_only; // generate_moves gives captures (and promotions) only

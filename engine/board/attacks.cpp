@@ -9,7 +9,7 @@ template <int WHITE> static inline int attacked_by(int b)
         return white_pawn + c;
     if (knight_attacks[b] & piece_bb[white_knight + c])
         return white_knight + c;
-    if (king_attacks[b] & square_bb[WHITE ? white_king_sq : black_king_sq])
+    if (king_attacks[b] & square_bit(WHITE ? white_king_sq : black_king_sq))
         return white_king + c;
     uint64_t rq = piece_bb[white_rook + c] | piece_bb[white_queen + c];
     if (rq) {
@@ -49,7 +49,7 @@ uint64_t attackers_of(int bit)
     return (white_pawn_from[bit] & piece_bb[white_pawn]) |
            (black_pawn_from[bit] & piece_bb[black_pawn]) |
            (knight_attacks[bit] & (piece_bb[white_knight] | piece_bb[black_knight])) |
-           (king_attacks[bit] & (square_bb[white_king_sq] | square_bb[black_king_sq])) |
+           (king_attacks[bit] & (square_bit(white_king_sq) | square_bit(black_king_sq))) |
            (rook_attacks(bit) & rq) | (bishop_attacks(bit) & bq);
 }
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include "board/position.h"
 #include "board/make_move.h"
-#include "board/pending_stubs.h"
+#include "book/book.h"
 
 static int piece_of_letter(char ch)
 {

@@ -2,74 +2,81 @@
 // bitboard generators of captures, quiet checks and check evasions.
 #include "board/attack_tables.h"
 
-// What a target square means to the side to move: 0 frame or own piece, 1 empty, 2 enemy.
-// Index [white_to_play][code].
-static const uint8_t target_kind[2][14] = {
-    {0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 0, 1}, // black to move: white pieces are enemies
-    {0, 0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 1}, // white to move
-};
+#include <cstring>
+
+// A move is written as a 32-bit word (from, to, captured, promotion) and a 16-bit word
+// (castle type, en-passant flag).
+static inline uint32_t pack(int from, int to, int captured, int promo)
+{
+    return (uint32_t)from | (uint32_t)to << 8 | (uint32_t)captured << 16 | (uint32_t)promo << 24;
+}
+
+static inline void put(move_s* list, int& n, uint32_t low, uint16_t high)
+{
+    char* at = (char*)(list + n++);
+    memcpy(at, &low, 4);
+    memcpy(at + 4, &high, 2);
+}
 
 static inline void add_move(move_s* list, int& n, int from, int to, int captured, int promo,
                             int castle, int ep)
 {
-    move_s& m = list[n++];
-    m.from_sq = (uint8_t)from;
-    m.to_sq = (uint8_t)to;
-    m.captured_piece = (uint8_t)captured;
-    m.promo_piece = (uint8_t)promo;
-    m.castle_type = (uint8_t)castle;
-    m.ep_capture = (uint8_t)ep;
+    put(list, n, pack(from, to, captured, promo), (uint16_t)(castle | ep << 8));
+}
+
+// A piece of the side W (1 white, 0 black) sees an enemy on code c.
+template <int W> static inline int is_enemy(int c)
+{
+    return W ? (c != off_board && !(c & 1)) : ((c & 1) && c != empty_square);
 }
 
 // The four promotions in the full generator's order: queen, rook, bishop, knight.
-static inline void add_promotions(move_s* list, int& n, int from, int to, int captured, int white)
+template <int W>
+static inline void add_promotions(move_s* list, int& n, int from, int to, int captured)
 {
-    int colour = white ? 0 : 1;
-    add_move(list, n, from, to, captured, white_queen + colour, 0, 0);
-    add_move(list, n, from, to, captured, white_rook + colour, 0, 0);
-    add_move(list, n, from, to, captured, white_bishop + colour, 0, 0);
-    add_move(list, n, from, to, captured, white_knight + colour, 0, 0);
+    constexpr int C = W ? 0 : 1;
+    const uint32_t base = pack(from, to, captured, 0);
+    put(list, n, base | (uint32_t)(white_queen + C) << 24, 0);
+    put(list, n, base | (uint32_t)(white_rook + C) << 24, 0);
+    put(list, n, base | (uint32_t)(white_bishop + C) << 24, 0);
+    put(list, n, base | (uint32_t)(white_knight + C) << 24, 0);
 }
 
-// Leaper and slider moves of the full generator.
-static inline void add_steps(move_s* list, int& n, int o, const int* steps, int count,
-                             const uint8_t* kind, int captures_only)
+template <int W, int CAPTURES_ONLY>
+static inline void add_steps(move_s* list, int& n, int o, const int* steps, int& king_hit)
 {
-    for (int k = 0; k < count; k++) {
-        int t = o + steps[k];
-        int c = board[t];
-        switch (kind[c]) {
-        case 1:
-            if (!captures_only)
-                add_move(list, n, o, t, empty_square, 0, 0, 0);
-            break;
-        case 2:
-            if (c == white_king || c == black_king)
-                king_capture_seen = 1;
-            add_move(list, n, o, t, c, 0, 0, 0);
-            break;
-        default:
-            break;
+    constexpr int ENEMY_KING = W ? black_king : white_king;
+    const uint32_t base = pack(o, 0, 0, 0);
+    for (int k = 0; k < 8; k++) {
+        const int t = o + steps[k];
+        const int c = board[t];
+        if (c == empty_square) {
+            if (!CAPTURES_ONLY)
+                put(list, n, base | (uint32_t)t << 8 | (uint32_t)empty_square << 16, 0);
+        } else if (is_enemy<W>(c)) {
+            king_hit |= c == ENEMY_KING;
+            put(list, n, base | (uint32_t)t << 8 | (uint32_t)c << 16, 0);
         }
     }
 }
 
-static inline void add_rays(move_s* list, int& n, int o, const int* steps, int count,
-                            const uint8_t* kind, int captures_only)
+template <int W, int CAPTURES_ONLY, int COUNT>
+static inline void add_rays(move_s* list, int& n, int o, const int* steps, int& king_hit)
 {
-    for (int k = 0; k < count; k++) {
-        int step = steps[k];
+    constexpr int ENEMY_KING = W ? black_king : white_king;
+    const uint32_t base = pack(o, 0, 0, 0);
+    for (int k = 0; k < COUNT; k++) {
+        const int step = steps[k];
         int t = o + step;
         int c;
         while ((c = board[t]) == empty_square) {
-            if (!captures_only)
-                add_move(list, n, o, t, empty_square, 0, 0, 0);
+            if (!CAPTURES_ONLY)
+                put(list, n, base | (uint32_t)t << 8 | (uint32_t)empty_square << 16, 0);
             t += step;
         }
-        if (kind[c] == 2) {
-            if (c == white_king || c == black_king)
-                king_capture_seen = 1;
-            add_move(list, n, o, t, c, 0, 0, 0);
+        if (is_enemy<W>(c)) {
+            king_hit |= c == ENEMY_KING;
+            put(list, n, base | (uint32_t)t << 8 | (uint32_t)c << 16, 0);
         }
     }
 }
@@ -79,121 +86,114 @@ static const int bishop_steps[4] = {-13, -11, 11, 13};
 static const int rook_steps[4] = {-12, -1, 1, 12};
 static const int queen_steps[8] = {-13, -12, -11, -1, 1, 11, 12, 13};
 
-int generate_moves(move_s* list)
+// The pawn moves of the full generator: push (promotions from the seventh rank), double
+// push, captures towards +13 then +11 (white; -13 then -11 for black), en passant.
+template <int W, int CAPTURES_ONLY>
+static inline void add_pawn_moves(move_s* list, int& n, int o, int& king_hit)
 {
-    int n = 0;
-    const int white = white_to_play;
-    const int captures_only = gen_captures_only;
-    const uint8_t* kind = target_kind[white ? 1 : 0];
-    king_capture_seen = 0;
+    constexpr int UP = W ? 12 : -12;
+    constexpr int LAST = W ? 7 : 2;  // rank from which a pawn promotes
+    constexpr int FIRST = W ? 2 : 7; // rank from which a pawn may step twice
+    constexpr int ENEMY_KING = W ? black_king : white_king;
+    constexpr int ENEMY_PAWN = W ? black_pawn : white_pawn;
+    const int rank = rank_of[o];
+    if (board[o + UP] == empty_square) {
+        if (rank == LAST) {
+            add_promotions<W>(list, n, o, o + UP, empty_square);
+        } else if (!CAPTURES_ONLY) {
+            put(list, n, pack(o, o + UP, empty_square, 0), 0);
+            if (rank == FIRST && board[o + 2 * UP] == empty_square)
+                put(list, n, pack(o, o + 2 * UP, empty_square, 0), 0);
+        }
+    }
+    for (int side = 0; side < 2; side++) {
+        const int t = o + (W ? (side ? 11 : 13) : (side ? -11 : -13));
+        const int c = board[t];
+        if (is_enemy<W>(c)) {
+            king_hit |= c == ENEMY_KING;
+            if (rank == LAST)
+                add_promotions<W>(list, n, o, t, c);
+            else
+                put(list, n, pack(o, t, c, 0), 0);
+        }
+    }
+    const int ep = ep_target;
+    if (ep && (ep == o + (W ? 13 : -13) || ep == o + (W ? 11 : -11)))
+        put(list, n, pack(o, ep, ENEMY_PAWN, 0), 1 << 8);
+}
 
+template <int W, int CAPTURES_ONLY> static int generate_side(move_s* list)
+{
+    constexpr int C = W ? 0 : 1;
+    int n = 0;
+    int king_hit = 0;
+    const int total = piece_total;
     int seen = 0;
-    for (int e = 1; e < PIECE_LIST_SIZE && seen < piece_total; e++) {
-        int o = piece_list[e];
+    for (int e = 1; e < PIECE_LIST_SIZE && seen < total; e++) {
+        const int o = piece_list[e];
         if (o == 0)
             continue;
         seen++;
-        if (king_capture_seen)
+        if (king_hit)
             break;
-        int p = board[o];
-        if ((p & 1) != white)
+        const int p = board[o];
+        if ((p & 1) != W)
             continue;
-        switch (p) {
-        case white_pawn: {
-            if (board[o + 12] == empty_square) {
-                if (rank_of[o] == 7) {
-                    add_promotions(list, n, o, o + 12, empty_square, 1);
-                } else if (!captures_only) {
-                    add_move(list, n, o, o + 12, empty_square, 0, 0, 0);
-                    if (rank_of[o] == 2 && board[o + 24] == empty_square)
-                        add_move(list, n, o, o + 24, empty_square, 0, 0, 0);
-                }
-            }
-            for (int step = 13; step >= 11; step -= 2) {
-                int c = board[o + step];
-                if (kind[c] == 2) {
-                    if (c == black_king)
-                        king_capture_seen = 1;
-                    if (rank_of[o] == 7)
-                        add_promotions(list, n, o, o + step, c, 1);
-                    else
-                        add_move(list, n, o, o + step, c, 0, 0, 0);
-                }
-            }
-            if (ep_target == o + 13 || ep_target == o + 11)
-                add_move(list, n, o, ep_target, black_pawn, 0, 0, 1);
+        switch (p - C) {
+        case white_pawn:
+            add_pawn_moves<W, CAPTURES_ONLY>(list, n, o, king_hit);
             break;
-        }
-        case black_pawn: {
-            if (board[o - 12] == empty_square) {
-                if (rank_of[o] == 2) {
-                    add_promotions(list, n, o, o - 12, empty_square, 0);
-                } else if (!captures_only) {
-                    add_move(list, n, o, o - 12, empty_square, 0, 0, 0);
-                    if (rank_of[o] == 7 && board[o - 24] == empty_square)
-                        add_move(list, n, o, o - 24, empty_square, 0, 0, 0);
-                }
-            }
-            for (int step = 13; step >= 11; step -= 2) {
-                int c = board[o - step];
-                if (kind[c] == 2) {
-                    if (c == white_king)
-                        king_capture_seen = 1;
-                    if (rank_of[o] == 2)
-                        add_promotions(list, n, o, o - step, c, 0);
-                    else
-                        add_move(list, n, o, o - step, c, 0, 0, 0);
-                }
-            }
-            if (ep_target && (ep_target == o - 13 || ep_target == o - 11))
-                add_move(list, n, o, ep_target, white_pawn, 0, 0, 1);
-            break;
-        }
         case white_knight:
-        case black_knight:
-            add_steps(list, n, o, knight_steps, 8, kind, captures_only);
+            add_steps<W, CAPTURES_ONLY>(list, n, o, knight_steps, king_hit);
             break;
         case white_bishop:
-        case black_bishop:
-            add_rays(list, n, o, bishop_steps, 4, kind, captures_only);
+            add_rays<W, CAPTURES_ONLY, 4>(list, n, o, bishop_steps, king_hit);
             break;
         case white_rook:
-        case black_rook:
-            add_rays(list, n, o, rook_steps, 4, kind, captures_only);
+            add_rays<W, CAPTURES_ONLY, 4>(list, n, o, rook_steps, king_hit);
             break;
         case white_queen:
-        case black_queen:
-            add_rays(list, n, o, queen_steps, 8, kind, captures_only);
+            add_rays<W, CAPTURES_ONLY, 8>(list, n, o, queen_steps, king_hit);
             break;
         case white_king:
-            add_steps(list, n, o, queen_steps, 8, kind, captures_only);
-            if (!captures_only && o == SQ_E1 && touch_count[SQ_E1] == 0) {
-                if (touch_count[SQ_H1] == 0 && board[SQ_H1] == white_rook &&
-                    board[SQ_F1] == empty_square && board[SQ_G1] == empty_square)
-                    add_move(list, n, SQ_E1, SQ_G1, empty_square, 0, 1, 0);
-                if (touch_count[SQ_A1] == 0 && board[SQ_A1] == white_rook &&
-                    board[SQ_B1] == empty_square && board[SQ_C1] == empty_square &&
-                    board[SQ_D1] == empty_square)
-                    add_move(list, n, SQ_E1, SQ_C1, empty_square, 0, 2, 0);
-            }
-            break;
-        case black_king:
-            add_steps(list, n, o, queen_steps, 8, kind, captures_only);
-            if (!captures_only && o == SQ_E8 && touch_count[SQ_E8] == 0) {
-                if (touch_count[SQ_H8] == 0 && board[SQ_H8] == black_rook &&
-                    board[SQ_F8] == empty_square && board[SQ_G8] == empty_square)
-                    add_move(list, n, SQ_E8, SQ_G8, empty_square, 0, 3, 0);
-                if (touch_count[SQ_A8] == 0 && board[SQ_A8] == black_rook &&
-                    board[SQ_B8] == empty_square && board[SQ_C8] == empty_square &&
-                    board[SQ_D8] == empty_square)
-                    add_move(list, n, SQ_E8, SQ_C8, empty_square, 0, 4, 0);
+            add_steps<W, CAPTURES_ONLY>(list, n, o, queen_steps, king_hit);
+            if (CAPTURES_ONLY)
+                break;
+            if (W) {
+                if (o == SQ_E1 && touch_count[SQ_E1] == 0) {
+                    if (touch_count[SQ_H1] == 0 && board[SQ_H1] == white_rook &&
+                        board[SQ_F1] == empty_square && board[SQ_G1] == empty_square)
+                        add_move(list, n, SQ_E1, SQ_G1, empty_square, 0, 1, 0);
+                    if (touch_count[SQ_A1] == 0 && board[SQ_A1] == white_rook &&
+                        board[SQ_B1] == empty_square && board[SQ_C1] == empty_square &&
+                        board[SQ_D1] == empty_square)
+                        add_move(list, n, SQ_E1, SQ_C1, empty_square, 0, 2, 0);
+                }
+            } else {
+                if (o == SQ_E8 && touch_count[SQ_E8] == 0) {
+                    if (touch_count[SQ_H8] == 0 && board[SQ_H8] == black_rook &&
+                        board[SQ_F8] == empty_square && board[SQ_G8] == empty_square)
+                        add_move(list, n, SQ_E8, SQ_G8, empty_square, 0, 3, 0);
+                    if (touch_count[SQ_A8] == 0 && board[SQ_A8] == black_rook &&
+                        board[SQ_B8] == empty_square && board[SQ_C8] == empty_square &&
+                        board[SQ_D8] == empty_square)
+                        add_move(list, n, SQ_E8, SQ_C8, empty_square, 0, 4, 0);
+                }
             }
             break;
         default:
             break;
         }
     }
+    king_capture_seen = king_hit;
     return n;
+}
+
+int generate_moves(move_s* list)
+{
+    if (gen_captures_only)
+        return white_to_play ? generate_side<1, 1>(list) : generate_side<0, 1>(list);
+    return white_to_play ? generate_side<1, 0>(list) : generate_side<0, 0>(list);
 }
 
 // Moves of one piece kind to the squares of `targets` (captures or quiet moves): each piece
@@ -250,7 +250,7 @@ int generate_captures(move_s* list)
     }
 
     // 2. Pawn captures by target; for each target the pawn on the lower file first.
-    uint64_t ep_bit = ep_target ? square_bb[ep_target] : 0;
+    uint64_t ep_bit = ep_target ? square_bit(ep_target) : 0;
     const uint64_t* pawn_from = white ? white_pawn_from : black_pawn_from;
     const uint64_t last_rank = white ? rank_mask[0] : rank_mask[7];
     for (uint64_t targets = enemy | ep_bit; targets; targets &= targets - 1) {

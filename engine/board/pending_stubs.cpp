@@ -1,6 +1,4 @@
 // pending_stubs.cpp - weak stand-ins for globals of modules that have not landed yet.
 #include "board/pending_stubs.h"
 
-__attribute__((weak)) char game_text[1];
 __attribute__((weak)) int game_phase;
-__attribute__((weak)) int64_t book_history_len;

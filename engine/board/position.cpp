@@ -5,6 +5,7 @@
 #include "board/attack_tables.h"
 #include "board/make_move.h"
 #include "board/pending_stubs.h"
+#include "driver/driver.h"
 
 // clang-format off
 // file_of: the first line is the frame row below rank 1, the third line rank 1.

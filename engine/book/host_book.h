@@ -35,3 +35,11 @@ void host_book_close();
 
 // Releases the manager and clears the flags (start-up state with the manager enabled).
 void host_book_reset();
+
+// The game as handed to the manager for a result (0 lost, 1 won): players, result, the
+// moves of game_text and the result after them. Returns the length written.
+int host_book_pgn(int result, char* text, int size);
+
+// The manager, once created (diagnostics and tests).
+struct book_manager;
+book_manager* host_book_component();

@@ -449,7 +449,7 @@ static void setboard_command(const char* line)
 static void sd_command(const char* line)
 {
     int depth = personality.max_depth;
-    sscanf(line + 2, "%d", &depth);
+    read_bounded(line + 2, &depth, 1, 60);
     personality.max_depth = set_personality_value(SET_MAX_DEPTH, depth);
     log_printf("New max depth set to: %d\n", personality.max_depth);
 }
@@ -467,6 +467,14 @@ static void st_command(const char* line)
 }
 
 // ---------------------------------------------------------------- dispatch
+
+void read_bounded(const char* text, int* value, int low, int high)
+{
+    long long v;
+    if (sscanf(text, "%lld", &v) != 1)
+        return;
+    *value = v < low ? low : v > high ? high : (int)v;
+}
 
 static int looks_like_move(const char* s)
 {
@@ -573,11 +581,11 @@ static void dispatch(char* line, const char* original)
     else if (starts_with(line, "time", 4))
         xboard_time_command(line);
     else if (starts_with(line, "otim", 4))
-        sscanf(line + 4, "%d", &opponent_time);
+        read_bounded(line + 4, &opponent_time, 0, 2000000000);
     else if (starts_with(line, "operatortime", 12))
-        sscanf(line + 12, "%d", &operator_time);
+        read_bounded(line + 12, &operator_time, 0, 3600);
     else if (starts_with(line, "losttime", 8))
-        sscanf(line + 8, "%d", &lost_time);
+        read_bounded(line + 8, &lost_time, 0, 3600);
     else if (starts_with(line, "level", 5))
         xboard_level_command(line);
     else if (starts_with(line, "rating", 6))

@@ -60,6 +60,9 @@ int  legal_move_count();                   // legal moves of the side to move
 void print_nps();                          // "NPS: %ld" for the last engine search
 void refuse_position_message();            // message for a refused position, per protocol
 
+// Reads a number from text into *value, brought into low..high; unchanged when none.
+void read_bounded(const char* text, int* value, int low, int high);
+
 // Command helpers: whole-word and first-n-characters matches.
 inline int is_exactly(const char* line, const char* word)
 {

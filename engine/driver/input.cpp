@@ -38,7 +38,7 @@ static void apply_queued_clocks()
         if (starts_with(line, "time", 4))
             xboard_time_command(line);
         else if (starts_with(line, "otim", 4))
-            sscanf(line + 4, "%d", &opponent_time);
+            read_bounded(line + 4, &opponent_time, 0, 2000000000);
         else
             queue_line(line);
     }

@@ -36,7 +36,8 @@ void xboard_time_command(const char* line)
     if (operator_time != 0) {
         int s = time_left / 100;
         log_printf("original time_left: %d minutes %d seconds\n", s / 60, s % 60);
-        time_left -= 100 * (lost_time + (game_ply / 2) * operator_time);
+        long long corrected = time_left - 100LL * (lost_time + (long long)(game_ply / 2) * operator_time);
+        time_left = corrected < 0 ? 0 : (int)corrected;
         s = time_left / 100;
         log_printf("corrected time_left: %d minutes %d seconds\n", s / 60, s % 60);
     }
@@ -80,10 +81,13 @@ void xboard_level_command(const char* line)
 
 void xboard_rating_command(const char* line)
 {
-    int own = own_rating, opponent = opponent_rating;
-    sscanf(line + 6, "%d %d", &own, &opponent);
-    own_rating = own == 0 ? 2500 : own;
-    opponent_rating = opponent == 0 ? 2500 : opponent;
+    long own = own_rating, opponent = opponent_rating;
+    sscanf(line + 6, "%ld %ld", &own, &opponent);
+    // Ratings outside any real scale are taken as the nearest plausible value.
+    own = own < 0 ? 0 : own > 10000 ? 10000 : own;
+    opponent = opponent < 0 ? 0 : opponent > 10000 ? 10000 : opponent;
+    own_rating = own == 0 ? 2500 : (int)own;
+    opponent_rating = opponent == 0 ? 2500 : (int)opponent;
     int d = (opponent_rating - own_rating) / 10;
     personality.draw_score = d < -75 ? -75 : d > 75 ? 75 : d;
 }

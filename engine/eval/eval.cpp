@@ -10,13 +10,13 @@
 #include "eval/personality.h"
 
 pawn_entry pawn_hash[PAWN_HASH_ENTRIES];
-uint64_t   pawn_hash_probes, pawn_hash_hits;
+uint64_t pawn_hash_probes, pawn_hash_hits;
 // Weak while the driver's stand-ins still define the margins; they are ours.
 __attribute__((weak)) int lazy_margin = 300;
 __attribute__((weak)) int eval_margin = 200;
 __attribute__((weak)) int king_safety_margin = 200;
-uint64_t   eval_count, lazy_exit_count;
-uint8_t    king_distance[144][144];
+uint64_t eval_count, lazy_exit_count;
+uint8_t king_distance[144][144];
 
 uint64_t file_masks[8], rank_masks[8];
 uint64_t light_square_mask, dark_square_mask;
@@ -26,12 +26,14 @@ uint64_t white_pawn_square[2][64], black_pawn_square[2][64];
 
 // ---- Constant tables ----
 
+// clang-format off
 static constexpr int pawn_count_bonus[41] = {25, 20, 20, 20, 20, 15, 15, 10, 10, 7, 7, 6, 6, 5,
                                              4, 4, 3, 3, 2, 2, 2, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0,
                                              0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 static constexpr int danger_relief[41] = {37, 37, 37, 37, 37, 37, 37, 37, 37, 37, 37, 37, 20, 18,
                                           16, 14, 10, 8, 6, 4, 2, 2, 1, 1, 0, 0, 0, 0, 0, 0, 0,
                                           0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+// clang-format on
 static constexpr int connected_runner_bonus[10] = {150, 100, 100, 100, 90, 90, 80, 80, 30, 10};
 
 // free_passer_bonus[relative rank][opponent's phase material 0..13]; each rank above the
@@ -40,6 +42,7 @@ static constexpr int free_passer_row2[14] = {55, 55, 55, 45, 45, 35, 30, 30, 25,
 static int free_passer_bonus[9][14];
 
 // King tables, rank 1 (the owner's first rank for the endgame tables) first, files a-h.
+// clang-format off
 static constexpr int king_mg_rows[8][8] = {
     {2, 6, 2, 0, 2, 3, 9, 4},                    // rank 1
     {-2, -2, -3, -3, -4, -2, -3, 0},
@@ -90,62 +93,145 @@ static constexpr int knight_outpost_rows[8][8] = {
     {0, 0, 6, 10, 10, 6, 0, 0},
     {0, 0, 0, 0, 0, 0, 0, 0},                    // rank 8
 };
+// clang-format on
 // Castle zones of the white king (black reads the vertical mirror).
+// clang-format off
 static constexpr int castle_zone_rows[2][8] = {
     {4, 2, 2, 0, 0, 3, 1, 1},                    // rank 1
     {4, 4, 4, 0, 0, 3, 3, 3},                    // rank 2
 };
+// clang-format on
 
 static int king_mg_table[144], knight_outpost_table[144];
 
 // Square names used by the patterns.
 enum : int {
-    A1 = 26, B1, C1, D1, E1, F1, G1, H1,
-    A2 = 38, B2, C2, D2, E2, F2, G2, H2,
-    A3 = 50, B3, C3, D3, E3, F3, G3, H3,
-    A4 = 62, B4, C4, D4, E4, F4, G4, H4,
-    A5 = 74, B5, C5, D5, E5, F5, G5, H5,
-    A6 = 86, B6, C6, D6, E6, F6, G6, H6,
-    A7 = 98, B7, C7, D7, E7, F7, G7, H7,
-    A8 = 110, B8, C8, D8, E8, F8, G8, H8,
+    A1 = 26,
+    B1,
+    C1,
+    D1,
+    E1,
+    F1,
+    G1,
+    H1,
+    A2 = 38,
+    B2,
+    C2,
+    D2,
+    E2,
+    F2,
+    G2,
+    H2,
+    A3 = 50,
+    B3,
+    C3,
+    D3,
+    E3,
+    F3,
+    G3,
+    H3,
+    A4 = 62,
+    B4,
+    C4,
+    D4,
+    E4,
+    F4,
+    G4,
+    H4,
+    A5 = 74,
+    B5,
+    C5,
+    D5,
+    E5,
+    F5,
+    G5,
+    H5,
+    A6 = 86,
+    B6,
+    C6,
+    D6,
+    E6,
+    F6,
+    G6,
+    H6,
+    A7 = 98,
+    B7,
+    C7,
+    D7,
+    E7,
+    F7,
+    G7,
+    H7,
+    A8 = 110,
+    B8,
+    C8,
+    D8,
+    E8,
+    F8,
+    G8,
+    H8,
 };
 
 // Vertical mirror of a square (a1 <-> a8).
-static inline int flipped(int q) { return square_at(sq_file(q), 7 - sq_rank(q)); }
+static inline int flipped(int q)
+{
+    return square_at(sq_file(q), 7 - sq_rank(q));
+}
 static inline int castle_zone(int king, int side)
 {
     int q = side == 0 ? king : flipped(king);
     int r = sq_rank(q);
     return r <= 1 ? castle_zone_rows[r][sq_file(q)] : 0;
 }
-static inline int iabs(int x) { return x < 0 ? -x : x; }
-static inline int min40(int x) { return x > 40 ? 40 : x; }
+static inline int iabs(int x)
+{
+    return x < 0 ? -x : x;
+}
+static inline int min40(int x)
+{
+    return x > 40 ? 40 : x;
+}
 
 // ---- Directional fills ----
 
-static constexpr uint64_t FILE_A_BB = 0x0101010101010101ULL;   // bit 0 = a8
+static constexpr uint64_t FILE_A_BB = 0x0101010101010101ULL; // bit 0 = a8
 static constexpr uint64_t FILE_H_BB = 0x8080808080808080ULL;
 
 static inline uint64_t shift_dir(uint64_t x, int dir, int n)
 {
     switch (dir) {
-    case 0: return x >> n;          // left
-    case 1: return x << n;          // right
-    case 2: return x >> (8 * n);    // up
-    case 3: return x << (8 * n);    // down
-    case 4: return x >> (9 * n);    // up-left
-    case 5: return x >> (7 * n);    // up-right
-    case 6: return x << (7 * n);    // down-left
-    default: return x << (9 * n);   // down-right
+    case 0:
+        return x >> n; // left
+    case 1:
+        return x << n; // right
+    case 2:
+        return x >> (8 * n); // up
+    case 3:
+        return x << (8 * n); // down
+    case 4:
+        return x >> (9 * n); // up-left
+    case 5:
+        return x >> (7 * n); // up-right
+    case 6:
+        return x << (7 * n); // down-left
+    default:
+        return x << (9 * n); // down-right
     }
 }
 // Squares a step in this direction may land on without wrapping across the board edge.
 static inline uint64_t no_wrap(int dir)
 {
     switch (dir) {
-    case 0: case 4: case 6: return ~FILE_H_BB;
-    case 1: case 5: case 7: return ~FILE_A_BB;
-    default: return ~0ULL;
+    case 0:
+    case 4:
+    case 6:
+        return ~FILE_H_BB;
+    case 1:
+    case 5:
+    case 7:
+        return ~FILE_A_BB;
+    default:
+        return ~0ULL;
     }
 }
 
@@ -164,20 +250,28 @@ uint64_t ray_attacks(uint64_t sliders, uint64_t empty, int dir)
 
 static constexpr int opposite_dir[8] = {1, 0, 3, 2, 7, 6, 5, 4};
 
-// Non-pawn pieces of `own` pinned against the target square by the sliders.
+// Squares from a bit (exclusive) to the board edge in each direction.
+static uint64_t ray_masks[8][64];
+
+// Non-pawn pieces of `own` pinned against the target by the sliders: in each direction d
+// that holds a slider, the first occupied square seen from the target (fill in d) that is
+// also the first seen from the sliders (fill in the opposite direction) is pinned.
 static int count_pins(int target_bit, uint64_t own, uint64_t rook_sliders, uint64_t bishop_sliders,
                       uint64_t empty)
 {
+    rook_sliders &= rook_line_mask[target_bit];
+    bishop_sliders &= bishop_line_mask[target_bit];
+    if (!(rook_sliders | bishop_sliders))
+        return 0;
     uint64_t target = 1ULL << target_bit;
     int n = 0;
-    if (rook_sliders & rook_line_mask[target_bit])
-        for (int d = 0; d < 4; d++)
-            n += popcount64(ray_attacks(rook_sliders, empty, d) &
-                            ray_attacks(target, empty, opposite_dir[d]) & own);
-    if (bishop_sliders & bishop_line_mask[target_bit])
-        for (int d = 4; d < 8; d++)
-            n += popcount64(ray_attacks(bishop_sliders, empty, d) &
-                            ray_attacks(target, empty, opposite_dir[d]) & own);
+    for (int d = 0; d < 8; d++) {
+        uint64_t sliders = (d < 4 ? rook_sliders : bishop_sliders) & ray_masks[d][target_bit];
+        if (!sliders)
+            continue;
+        n += (ray_attacks(target, empty, d) & ray_attacks(sliders, empty, opposite_dir[d]) & own) !=
+             0;
+    }
     return n;
 }
 
@@ -188,7 +282,10 @@ static uint8_t file_shift[64], diag_a_shift[64], diag_b_shift[64];
 static uint8_t diag_a_mask[64], diag_b_mask[64];
 static constexpr int diagonal_offset[15] = {0, 1, 3, 6, 10, 15, 21, 28, 36, 43, 49, 54, 58, 61, 63};
 
-static int mobility_weight(int f0, int r0) { return (f0 >= 2 && f0 <= 5 && r0 >= 2 && r0 <= 5) ? 2 : 1; }
+static int mobility_weight(int f0, int r0)
+{
+    return (f0 >= 2 && f0 <= 5 && r0 >= 2 && r0 <= 5) ? 2 : 1;
+}
 
 // Walks along a line of squares given by (file, rank) pairs in line order.
 static void fill_line_table(uint8_t* out, const int* files, const int* ranks, int len, int pos)
@@ -318,6 +415,9 @@ void init_eval_once()
             king_mg_table[square_at(f, r)] = king_mg_rows[r][f];
             knight_outpost_table[square_at(f, r)] = knight_outpost_rows[r][f];
         }
+    for (int d = 0; d < 8; d++)
+        for (int bit = 0; bit < 64; bit++)
+            ray_masks[d][bit] = ray_attacks(1ULL << bit, ~0ULL, d);
     init_mobility_tables();
 }
 
@@ -345,7 +445,10 @@ void reset_eval_margins()
     }
 }
 
-void reset_lazy_margin() { lazy_margin = 300; }
+void reset_lazy_margin()
+{
+    lazy_margin = 300;
+}
 
 // ---- Material ----
 
@@ -404,11 +507,21 @@ static side_material material_of(int side, int mat)
 {
     side_material m;
     if (side == 0) {
-        m = {piece_tally[white_pawn], piece_tally[white_knight], piece_tally[white_bishop],
-             piece_tally[white_rook], piece_tally[white_queen], mat, white_king_sq};
+        m = {piece_tally[white_pawn],
+             piece_tally[white_knight],
+             piece_tally[white_bishop],
+             piece_tally[white_rook],
+             piece_tally[white_queen],
+             mat,
+             white_king_sq};
     } else {
-        m = {piece_tally[black_pawn], piece_tally[black_knight], piece_tally[black_bishop],
-             piece_tally[black_rook], piece_tally[black_queen], mat, black_king_sq};
+        m = {piece_tally[black_pawn],
+             piece_tally[black_knight],
+             piece_tally[black_bishop],
+             piece_tally[black_rook],
+             piece_tally[black_queen],
+             mat,
+             black_king_sq};
     }
     return m;
 }
@@ -449,7 +562,8 @@ static int rule_no_pawns(int score, const side_material& us, const side_material
 // Returns true when the position counts as drawn.
 static bool wrong_bishop_draw(int side)
 {
-    int own_pawn = side == 0 ? white_pawn : black_pawn, enemy_pawn = side == 0 ? black_pawn : white_pawn;
+    int own_pawn = side == 0 ? white_pawn : black_pawn,
+        enemy_pawn = side == 0 ? black_pawn : white_pawn;
     int own_bishop = side == 0 ? white_bishop : black_bishop;
     int p = square_of_bit[lowest_bit(piece_bb[own_pawn])];
     int f = sq_file(p);
@@ -497,7 +611,8 @@ static int rule_pawnless(int score, const side_material& w, const side_material&
             const side_material& us = side == 0 ? w : b;
             const side_material& them = side == 0 ? b : w;
             if (us.bishops == 1 && us.knights == 1 && them.mat == 0) {
-                int bsq = square_of_bit[lowest_bit(piece_bb[side == 0 ? white_bishop : black_bishop])];
+                int bsq =
+                    square_of_bit[lowest_bit(piece_bb[side == 0 ? white_bishop : black_bishop])];
                 int c1 = square_colour(bsq) == 0 ? A8 : A1, c2 = square_colour(bsq) == 0 ? H1 : H8;
                 auto manhattan = [](int x, int y) {
                     return iabs(sq_file(x) - sq_file(y)) + iabs(sq_rank(x) - sq_rank(y));
@@ -554,10 +669,13 @@ static int shelter_danger(int side, const pawn_entry* e, int* score)
     int king = side == 0 ? white_king_sq : black_king_sq;
     int enemy_king = side == 0 ? black_king_sq : white_king_sq;
     int home = side == 0 ? E1 : E8, hrook = side == 0 ? H1 : H8, arook = side == 0 ? A1 : A8;
-    int own_pawn = side == 0 ? white_pawn : black_pawn, enemy_pawn = side == 0 ? black_pawn : white_pawn;
+    int own_pawn = side == 0 ? white_pawn : black_pawn,
+        enemy_pawn = side == 0 ? black_pawn : white_pawn;
     int enemy_bishop = side == 0 ? black_bishop : white_bishop;
     int fwd = side == 0 ? 12 : -12;
-    auto rel = [side](int file0, int rank1) { return square_at(file0, side == 0 ? rank1 - 1 : 8 - rank1); };
+    auto rel = [side](int file0, int rank1) {
+        return square_at(file0, side == 0 ? rank1 - 1 : 8 - rank1);
+    };
     const pawn_shelter_s& sh = e->shelter[side];
     const uint8_t* enemy_mobile = side == 0 ? e->black_mobile : e->white_mobile;
 
@@ -576,9 +694,9 @@ static int shelter_danger(int side, const pawn_entry* e, int* score)
         else if (touch_count[hrook])
             base = 4;
     }
-    int enemy_pieces = side == 0
-        ? piece_tally[black_rook] + piece_tally[black_knight] + piece_tally[black_bishop]
-        : piece_tally[white_rook] + piece_tally[white_knight] + piece_tally[white_bishop];
+    int enemy_pieces =
+        side == 0 ? piece_tally[black_rook] + piece_tally[black_knight] + piece_tally[black_bishop]
+                  : piece_tally[white_rook] + piece_tally[white_knight] + piece_tally[white_bishop];
     if (enemy_pieces > 1) {
         if (zone == 0)
             base += 4;
@@ -586,8 +704,12 @@ static int shelter_danger(int side, const pawn_entry* e, int* score)
             base += 1;
     }
 
-    auto bishop_on = [](int code, uint64_t colour_mask) { return (piece_bb[code] & colour_mask) != 0; };
-    auto enemy_pawn_or_bishop = [&](int q) { return board[q] == enemy_pawn || board[q] == enemy_bishop; };
+    auto bishop_on = [](int code, uint64_t colour_mask) {
+        return (piece_bb[code] & colour_mask) != 0;
+    };
+    auto enemy_pawn_or_bishop = [&](int q) {
+        return board[q] == enemy_pawn || board[q] == enemy_bishop;
+    };
     bool enemy_immobile = enemy_mobile[1] == 0 && enemy_mobile[0] < 2 && enemy_mobile[2] < 2;
 
     int danger = base;
@@ -706,8 +828,7 @@ static inline int front_pawn(int code, int f0)
     return square_of_bit[code == white_pawn ? lowest_bit(m) : highest_bit(m)];
 }
 
-template <bool REPORT>
-static int evaluate(int alpha, int beta, eval_breakdown* br)
+template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* br)
 {
     const int wk = white_king_sq, bk = black_king_sq;
     const int wkf = file_of[wk], wkr = rank_of[wk], bkf = file_of[bk], bkr = rank_of[bk];
@@ -785,8 +906,12 @@ static int evaluate(int alpha, int beta, eval_breakdown* br)
     snap = score;
     const int flags = e->passer_flags;
     if (e->white_passed_files | e->black_passed_files) {
-        int v = (flags & 8) ? 2 * outside_passer_bonus[bmat] : (flags & 4) ? outside_passer_bonus[bmat] : 0;
-        v -= (flags & 0x80) ? 2 * outside_passer_bonus[wmat] : (flags & 0x40) ? outside_passer_bonus[wmat] : 0;
+        int v = (flags & 8)   ? 2 * outside_passer_bonus[bmat]
+                : (flags & 4) ? outside_passer_bonus[bmat]
+                              : 0;
+        v -= (flags & 0x80)   ? 2 * outside_passer_bonus[wmat]
+             : (flags & 0x40) ? outside_passer_bonus[wmat]
+                              : 0;
         score += v;
         if ((wmat == 0 && e->black_passed_files) || (bmat == 0 && e->white_passed_files)) {
             score += pawn_race(wmat, bmat, e);
@@ -795,23 +920,29 @@ static int evaluate(int alpha, int beta, eval_breakdown* br)
         }
     }
     if (!(flags & 0x0c))
-        score += (flags & 2) ? 2 * potential_passer_bonus[bmat] : (flags & 1) ? potential_passer_bonus[bmat] : 0;
+        score += (flags & 2)   ? 2 * potential_passer_bonus[bmat]
+                 : (flags & 1) ? potential_passer_bonus[bmat]
+                               : 0;
     if (!(flags & 0xc0))
-        score -= (flags & 0x20) ? 2 * potential_passer_bonus[wmat] : (flags & 0x10) ? potential_passer_bonus[wmat] : 0;
+        score -= (flags & 0x20)   ? 2 * potential_passer_bonus[wmat]
+                 : (flags & 0x10) ? potential_passer_bonus[wmat]
+                                  : 0;
     if (wmat == 0 && bmat == 0) {
         if constexpr (REPORT)
             br->side_dependent = true;
         // Kings on the same side of the enemy pawns: the nearer one wins the race to them.
         int wkf0 = wkf - 1, bkf0 = bkf - 1;
         if (e->black_files) {
-            int lo = __builtin_clz((unsigned)e->black_files << 24), hi = 7 - __builtin_ctz(e->black_files);
+            int lo = __builtin_clz((unsigned)e->black_files << 24),
+                hi = 7 - __builtin_ctz(e->black_files);
             int need = white_to_play ? 1 : 2;
             if ((wkf0 < lo && bkf0 < lo && (lo - bkf0) - (lo - wkf0) >= need) ||
                 (wkf0 > hi && bkf0 > hi && (bkf0 - hi) - (wkf0 - hi) >= need))
                 score += 100;
         }
         if (e->white_files) {
-            int lo = __builtin_clz((unsigned)e->white_files << 24), hi = 7 - __builtin_ctz(e->white_files);
+            int lo = __builtin_clz((unsigned)e->white_files << 24),
+                hi = 7 - __builtin_ctz(e->white_files);
             int need = white_to_play ? 2 : 1;
             if ((wkf0 < lo && bkf0 < lo && (lo - wkf0) - (lo - bkf0) >= need) ||
                 (wkf0 > hi && bkf0 > hi && (wkf0 - hi) - (bkf0 - hi) >= need))
@@ -856,7 +987,7 @@ static int evaluate(int alpha, int beta, eval_breakdown* br)
         score += king_mg_table[wk] - king_mg_table[flipped(bk)];
     } else {
         int files = e->white_files | e->black_files;
-        int wr0 = wkr - 1, wf0 = wkf - 1, br0 = 8 - bkr, bf0 = bkf - 1;   // owner's rows
+        int wr0 = wkr - 1, wf0 = wkf - 1, br0 = 8 - bkr, bf0 = bkf - 1; // owner's rows
         if (!files)
             score += king_eg_pawnless[wr0][wf0] - king_eg_pawnless[br0][bf0];
         else if (!(files & 0xf0))
@@ -870,14 +1001,16 @@ static int evaluate(int alpha, int beta, eval_breakdown* br)
 
     // 9. Trapped bishops and knights.
     snap = score;
-    if ((board[A2] == black_bishop || board[B1] == black_bishop) && board[B3] == white_pawn && board[C2] == white_pawn)
+    if ((board[A2] == black_bishop || board[B1] == black_bishop) && board[B3] == white_pawn &&
+        board[C2] == white_pawn)
         score += 150;
     if ((board[H2] == black_bishop || board[G1] == black_bishop) && board[G3] == white_pawn &&
         (board[F2] == white_pawn || board[F2] == white_king))
         score += 150;
     if (board[H2] == black_knight && board[F3] == white_pawn && board[G2] == white_pawn)
         score += 150;
-    if ((board[A7] == white_bishop || board[B8] == white_bishop) && board[B6] == black_pawn && board[C7] == black_pawn)
+    if ((board[A7] == white_bishop || board[B8] == white_bishop) && board[B6] == black_pawn &&
+        board[C7] == black_pawn)
         score -= 150;
     if ((board[H7] == white_bishop || board[G8] == white_bishop) && board[G6] == black_pawn &&
         (board[F7] == black_pawn || board[F7] == black_king))
@@ -902,18 +1035,21 @@ static int evaluate(int alpha, int beta, eval_breakdown* br)
         int sign = side == 0 ? 1 : -1;
         for (int f0 = 0; f0 < 7; f0++) {
             if (!(pairs & file_bit(f0 + 1)))
-                continue;   // the pair is files f0 and f0 + 1
+                continue; // the pair is files f0 and f0 + 1
             int p1 = front_pawn(own_pawn, f0), p2 = front_pawn(own_pawn, f0 + 1);
             int r1 = side == 0 ? rank_of[p1] : 9 - rank_of[p1];
             int r2 = side == 0 ? rank_of[p2] : 9 - rank_of[p2];
             int rr = r1 < r2 ? r1 : r2;
             int bonus = connected_passer_bonus[rr];
             score += sign * (enemy_mat < 10 ? bonus * 4 / 3 : bonus);
-            auto enemy_on = [side](int q) { return side == 0 ? is_black_piece(board[q]) : is_white_piece(board[q]); };
+            auto enemy_on = [side](int q) {
+                return side == 0 ? is_black_piece(board[q]) : is_white_piece(board[q]);
+            };
             bool blocked = enemy_on(p1 + fwd) || enemy_on(p2 + fwd);
             if (blocked) {
                 score -= sign * (bonus >> 2);
-                if (king_zone_mask[bit_of_square[p1]] & enemy_king_bb || king_zone_mask[bit_of_square[p2]] & enemy_king_bb)
+                if (king_zone_mask[bit_of_square[p1]] & enemy_king_bb ||
+                    king_zone_mask[bit_of_square[p2]] & enemy_king_bb)
                     score -= sign * (bonus >> 2);
             }
             if (r1 >= 6 && r2 >= 6 && enemy_mat < 10 && !blocked) {
@@ -956,15 +1092,16 @@ static int evaluate(int alpha, int beta, eval_breakdown* br)
             lazy_exit_count++;
             return out;
         }
-        snap = estimate;   // stage3_score
+        snap = estimate; // stage3_score
     }
     const int stage3_score = snap;
 
     // 14. Piece loop.
     int w_passed = 0, b_passed = 0, w_runaway = 0, b_runaway = 0;
-    int w_rooks = 0, b_rooks = 0, w_rook_file = 0, w_rook_rank = 0, b_rook_file = 0, b_rook_rank = 0;
+    int w_rooks = 0, b_rooks = 0, w_rook_file = 0, w_rook_rank = 0, b_rook_file = 0,
+        b_rook_rank = 0;
     int w_outpost = 0, b_outpost = 0;
-    const int wp_idx = white_to_play ? 0 : 1;   // white pawns: attacker to move when white is
+    const int wp_idx = white_to_play ? 0 : 1; // white pawns: attacker to move when white is
     const int bp_idx = white_to_play ? 1 : 0;
     const uint64_t empty = ~all_occ;
     for (int i = 1, seen = 0; seen < piece_total && i < 33; i++) {
@@ -979,7 +1116,8 @@ static int evaluate(int alpha, int beta, eval_breakdown* br)
         case white_pawn: {
             if (e->white_passed_files & file_bit(f - 1)) {
                 w_passed++;
-                if (e->black_highest[f - 1] <= r && e->black_highest[f] <= r && e->black_highest[f + 1] <= r) {
+                if (e->black_highest[f - 1] <= r && e->black_highest[f] <= r &&
+                    e->black_highest[f + 1] <= r) {
                     int front = q + 12;
                     if (board[front] == empty_square) {
                         if constexpr (REPORT)
@@ -989,7 +1127,8 @@ static int evaluate(int alpha, int beta, eval_breakdown* br)
                             if (bmat < 14) {
                                 score += free_passer_bonus[r][bmat];
                                 if (bmat < 4 && bn)
-                                    score += 5 * king_distance[square_of_bit[lowest_bit(piece_bb[black_knight])]][q];
+                                    score += 5 * king_distance[square_of_bit[lowest_bit(
+                                                     piece_bb[black_knight])]][q];
                             }
                         }
                     } else {
@@ -1013,7 +1152,8 @@ static int evaluate(int alpha, int beta, eval_breakdown* br)
             const int rr = 9 - r;
             if (e->black_passed_files & file_bit(f - 1)) {
                 b_passed++;
-                if (e->white_lowest[f - 1] >= r && e->white_lowest[f] >= r && e->white_lowest[f + 1] >= r) {
+                if (e->white_lowest[f - 1] >= r && e->white_lowest[f] >= r &&
+                    e->white_lowest[f + 1] >= r) {
                     int front = q - 12;
                     if (board[front] == empty_square) {
                         if constexpr (REPORT)
@@ -1023,7 +1163,8 @@ static int evaluate(int alpha, int beta, eval_breakdown* br)
                             if (wmat < 14) {
                                 score -= free_passer_bonus[rr][wmat];
                                 if (wmat < 4 && wn)
-                                    score -= 5 * king_distance[square_of_bit[lowest_bit(piece_bb[white_knight])]][q];
+                                    score -= 5 * king_distance[square_of_bit[lowest_bit(
+                                                     piece_bb[white_knight])]][q];
                             }
                         }
                     } else {
@@ -1034,8 +1175,9 @@ static int evaluate(int alpha, int beta, eval_breakdown* br)
                     if (iabs(bkf - f) == 1 && bkr <= r)
                         score -= king_support_bonus[rr];
                     else if (king_distance[bk][q] < 2)
-                        score -= (king_distance[wk][q] < 3 && wkr < r) ? king_support_bonus[rr] >> 2
-                                                                       : king_support_bonus[rr] >> 1;
+                        score -= (king_distance[wk][q] < 3 && wkr < r)
+                                     ? king_support_bonus[rr] >> 2
+                                     : king_support_bonus[rr] >> 1;
                 }
             }
             if (r == 2 && wkr == 1)
@@ -1134,7 +1276,8 @@ static int evaluate(int alpha, int beta, eval_breakdown* br)
                 if (df <= 1) {
                     black_danger += df == 0 ? 5 : 2;
                     if (w_rooks != 2) {
-                        int n = popcount64((piece_bb[white_rook] | piece_bb[white_queen]) & file_masks[f - 1]);
+                        int n = popcount64((piece_bb[white_rook] | piece_bb[white_queen]) &
+                                           file_masks[f - 1]);
                         if (n >= 2)
                             black_danger += n;
                     }
@@ -1197,7 +1340,8 @@ static int evaluate(int alpha, int beta, eval_breakdown* br)
                 if (df <= 1) {
                     white_danger += df == 0 ? 5 : 2;
                     if (b_rooks != 2) {
-                        int n = popcount64((piece_bb[black_rook] | piece_bb[black_queen]) & file_masks[f - 1]);
+                        int n = popcount64((piece_bb[black_rook] | piece_bb[black_queen]) &
+                                           file_masks[f - 1]);
                         if (n >= 2)
                             white_danger += n;
                     }
@@ -1395,7 +1539,8 @@ static int evaluate(int alpha, int beta, eval_breakdown* br)
 
     // 22. Opposite-coloured bishops.
     if (wb == 1 && bb == 1 &&
-        !(piece_bb[white_bishop] & light_square_mask) != !(piece_bb[black_bishop] & light_square_mask)) {
+        !(piece_bb[white_bishop] & light_square_mask) !=
+            !(piece_bb[black_bishop] & light_square_mask)) {
         int f = iabs(w_passed - b_passed) + iabs(w_runaway - b_runaway) + iabs(wp - bp) + 6 +
                 2 * (brk + 2 * (bq + wq) + bn + bb + wr + wn);
         if (f > 16)
@@ -1500,7 +1645,10 @@ static int evaluate(int alpha, int beta, eval_breakdown* br)
     return white_to_play ? score : -score;
 }
 
-int eval(int alpha, int beta) { return evaluate<false>(alpha, beta, nullptr); }
+int eval(int alpha, int beta)
+{
+    return evaluate<false>(alpha, beta, nullptr);
+}
 
 // ---- The "eval" console command ----
 
@@ -1526,16 +1674,22 @@ void eval_report()
     report_line("  king safety             %+6d", br.group[G_KING_SAFETY], 0);
     char text[256];
     snprintf(text, sizeof text,
-             "    white king danger %d (after relief %d) -> %d, black king danger %d (after relief %d) -> %d",
-             br.white_raw, br.white_danger, br.white_table, br.black_raw, br.black_danger, br.black_table);
+             "    white king danger %d (after relief %d) -> %d, black king danger %d (after relief "
+             "%d) -> %d",
+             br.white_raw, br.white_danger, br.white_table, br.black_raw, br.black_danger,
+             br.black_table);
     log_printf("%s%s\n", prefix, text);
     if (personality.anti_human)
         report_line("  anti-human              %+6d", br.group[G_ANTI_HUMAN], 0);
     report_line("  scaling                 %+6d", br.group[G_SCALING], 0);
     if (br.rules) {
-        static const char* names[] = {"queen ending", "opposite-coloured bishops",
-                                      "white without pawns", "black without pawns",
-                                      "no pawns", "wrong bishop (white)", "wrong bishop (black)"};
+        static const char* names[] = {"queen ending",
+                                      "opposite-coloured bishops",
+                                      "white without pawns",
+                                      "black without pawns",
+                                      "no pawns",
+                                      "wrong bishop (white)",
+                                      "wrong bishop (black)"};
         char list[256] = "";
         for (int i = 0; i < 7; i++)
             if (br.rules & (1u << i)) {

@@ -9,26 +9,32 @@
 
 // ---- Constant base tables (values at 100 %) ----
 
+// clang-format off
 static constexpr int base_piece_value[14] = {
     0, 100, -100, 420, -420, 40000, -40000, 650, -650, 1250, -1250, 435, -435, 0};
+// clang-format on
 
 static constexpr int base_bishop_pair_bonus[9] = {26, 26, 26, 26, 26, 26, 22, 18, 16};
 
+// clang-format off
 static constexpr int base_bishop_mobility[33] = {
     -25, -20, -15, -8, -4, 0, 2, 4, 5, 6, 7, 8, 9, 10, 10, 11, 11,
     12, 12, 13, 13, 14, 14, 15, 15, 16, 16, 17, 17, 18, 18, 19, 19};
 static constexpr int base_rook_mobility[33] = {
     -8, -6, -2, 0, 2, 2, 4, 4, 6, 6, 6, 6, 6, 6, 6, 6, 6,
     6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6, 6};
+// clang-format on
 
 // Attraction by king distance 0..8.
 static constexpr int base_knight_attraction[9] = {0, 3, 4, 2, 1, 0, 0, 0, 0};
 static constexpr int base_queen_attraction[9] = {0, 5, 5, 2, 2, 1, 0, 0, 0};
 static constexpr int base_rook_attraction[9] = {0, 2, 2, 0, 0, 0, 0, 0, 0};
 
+// clang-format off
 static constexpr int base_king_safety_table[38] = {
     0, 7, 11, 20, 25, 31, 36, 48, 55, 62, 67, 72, 77, 85, 93, 108, 112, 116, 120,
     124, 128, 132, 136, 140, 160, 180, 210, 230, 260, 290, 320, 350, 380, 410, 430, 450, 460, 470};
+// clang-format on
 
 // Passed-pawn tables by relative rank 0..8 (entry 0 unused).
 static constexpr int base_passed_bonus[9] = {0, 0, 10, 18, 26, 50, 110, 155, 0};
@@ -45,10 +51,17 @@ static constexpr int potential_head[13] = {65, 36, 36, 36, 34, 28, 28, 24, 24, 2
 
 static constexpr int base_pawn_phase_scale(int i)
 {
-    return i <= 6 ? 18 : i <= 10 ? 17 : i <= 29 ? 16 : i <= 45 ? 15 : i <= 59 ? 14 : i <= 79 ? 13 : 0;
+    return i <= 6    ? 18
+           : i <= 10 ? 17
+           : i <= 29 ? 16
+           : i <= 45 ? 15
+           : i <= 59 ? 14
+           : i <= 79 ? 13
+                     : 0;
 }
 
 // Piece-square tables for white, rank 1 first, files a to h.
+// clang-format off
 static constexpr int8_t base_pawn_rows[8][8] = {
     {0, 0, 0, 0, 0, 0, 0, 0},              // rank 1
     {0, 0, 0, 0, 0, 0, 0, 0},
@@ -99,19 +112,20 @@ static constexpr int8_t base_queen_rows[8][8] = {
     {-15, -5, 6, 6, 6, 6, -5, -15},
     {-15, -15, -6, 2, 2, -6, -15, -15},         // rank 8
 };
+// clang-format on
 
 // ---- Working tables ----
 
 uint8_t pawn_phase_scale[81];
-int     bishop_pair_bonus[9];
-int8_t  bishop_mobility[33], rook_mobility[33];
-int     knight_attraction[9], queen_attraction[9], rook_attraction[9];
-int     king_safety_table[38];
-int     connected_passer_bonus[9], passed_bonus[9], breakthrough_bonus[9];
-int     blocked_passer_penalty[9], king_support_bonus[9];
-int8_t  outside_passer_bonus[96], potential_passer_bonus[96];
-int8_t  pawn_square_table[144], knight_square_table[144], bishop_square_table[144];
-int8_t  rook_square_table[144], queen_square_table[144];
+int bishop_pair_bonus[9];
+int8_t bishop_mobility[33], rook_mobility[33];
+int knight_attraction[9], queen_attraction[9], rook_attraction[9];
+int king_safety_table[38];
+int connected_passer_bonus[9], passed_bonus[9], breakthrough_bonus[9];
+int blocked_passer_penalty[9], king_support_bonus[9];
+int8_t outside_passer_bonus[96], potential_passer_bonus[96];
+int8_t pawn_square_table[144], knight_square_table[144], bishop_square_table[144];
+int8_t rook_square_table[144], queen_square_table[144];
 
 // pct x base / 100 in 64 bits, truncated toward zero, then saturated to [lo, hi].
 static int scaled(int pct, int base, long long lo, long long hi)
@@ -152,14 +166,15 @@ void rescale_eval_tables()
     }
 
     // Piece values; kings keep +-40000.
-    const int pct_of_code[14] = {0, p.pawn_pct, p.pawn_pct, p.knight_pct, p.knight_pct, 100, 100,
-                                 p.rook_pct, p.rook_pct, p.queen_pct, p.queen_pct,
-                                 p.bishop_pct, p.bishop_pct, 0};
+    const int pct_of_code[14] = {
+        0,          p.pawn_pct, p.pawn_pct,  p.knight_pct, p.knight_pct, 100,          100,
+        p.rook_pct, p.rook_pct, p.queen_pct, p.queen_pct,  p.bishop_pct, p.bishop_pct, 0};
     for (int c = 0; c < 14; c++)
         piece_value[c] = scaled(pct_of_code[c], base_piece_value[c], I32_MIN, I32_MAX);
 
     for (int i = 0; i < 81; i++)
-        pawn_phase_scale[i] = (uint8_t)scaled(p.pawn_structure_pct, base_pawn_phase_scale(i), 0, 255);
+        pawn_phase_scale[i] =
+            (uint8_t)scaled(p.pawn_structure_pct, base_pawn_phase_scale(i), 0, 255);
     scale_ints(bishop_pair_bonus, base_bishop_pair_bonus, 9, p.bishop_pair_pct);
     scale_bytes(bishop_mobility, base_bishop_mobility, 33, p.mobility_pct);
     scale_bytes(rook_mobility, base_rook_mobility, 33, p.mobility_pct);

@@ -6,6 +6,7 @@
 #include "eval/eval_internal.h"
 
 // Constant pawn weights (not scaled by the personality).
+// clang-format off
 static constexpr int weak_pawn_by_file[10] = {0, 3, 4, 5, 10, 10, 5, 4, 3, 0};   // files 1..8
 static constexpr int8_t weak_pawn_open_rows[8][8] = {
     {0, 0, 0, 0, 0, 0, 0, 0},              // rank 1
@@ -17,21 +18,25 @@ static constexpr int8_t weak_pawn_open_rows[8][8] = {
     {10, 12, 16, 20, 20, 16, 12, 10},
     {0, 0, 0, 0, 0, 0, 0, 0},              // rank 8
 };
+// clang-format on
 static constexpr int isolated_count_penalty[9] = {0, 5, 10, 25, 30, 50, 55, 60, 90};
 
-static int weak_pawn_open(int q) { return weak_pawn_open_rows[sq_rank(q)][sq_file(q)]; }
+static int weak_pawn_open(int q)
+{
+    return weak_pawn_open_rows[sq_rank(q)][sq_file(q)];
+}
 
 // The pawn pass runs for one side at a time in that side's own coordinates: relative
 // ranks 1..8 counted from its own first rank, fwd = the step towards its last rank.
 struct side_view {
-    int side;                 // 0 white, 1 black
+    int side; // 0 white, 1 black
     int fwd;
     int own_pawn, enemy_pawn;
-    int sign;                 // +1 white, -1 black
+    int sign; // +1 white, -1 black
     int own_count[10], enemy_count[10];
-    int own_rear[10];         // relative rank of the least advanced own pawn, 7 when none
-    int enemy_rear[10];       // relative rank of the enemy's least advanced pawn, 2 when none
-    uint64_t region;          // safe-advance region
+    int own_rear[10];   // relative rank of the least advanced own pawn, 7 when none
+    int enemy_rear[10]; // relative rank of the enemy's least advanced pawn, 2 when none
+    uint64_t region;    // safe-advance region
     int isolated, centre;
     int passed_files, candidate_files;
     int mobile[3];
@@ -39,15 +44,24 @@ struct side_view {
 
 // The pass depends on the pawns alone (its cache key is the pawn key): "occupied" and
 // "empty" below mean holding a pawn or not.
-static bool holds_pawn(int q) { return board[q] == white_pawn || board[q] == black_pawn; }
+static bool holds_pawn(int q)
+{
+    return board[q] == white_pawn || board[q] == black_pawn;
+}
 
-static int rel_rank(const side_view& v, int q) { return v.side == 0 ? rank_of[q] : 9 - rank_of[q]; }
+static int rel_rank(const side_view& v, int q)
+{
+    return v.side == 0 ? rank_of[q] : 9 - rank_of[q];
+}
 // Square at 1-based file and relative rank of this side.
 static int rel_square(const side_view& v, int file1, int rr)
 {
     return v.side == 0 ? square_at(file1 - 1, rr - 1) : square_at(file1 - 1, 8 - rr);
 }
-static int table_square(const side_view& v, int q) { return v.side == 0 ? q : turned(q); }
+static int table_square(const side_view& v, int q)
+{
+    return v.side == 0 ? q : turned(q);
+}
 static int own_attackers(const side_view& v, int x)
 {
     return (board[x - v.fwd - 1] == v.own_pawn) + (board[x - v.fwd + 1] == v.own_pawn);
@@ -164,7 +178,7 @@ static bool is_passed(const side_view& v, int q)
 static void build_region(side_view& v, const int* pawns, int n)
 {
     v.region = 0;
-    for (int i = n - 1; i >= 0; i--) {   // most advanced first
+    for (int i = n - 1; i >= 0; i--) { // most advanced first
         int cur = pawns[i];
         for (;;) {
             v.region |= bb_of(cur);
@@ -241,7 +255,8 @@ static int second_terms(side_view& v, const int* pawns, int n)
         }
 
         // 3. Candidate passer.
-        if (!is_passed(v, q) && v.enemy_count[f] == 0 && adjacent_own && enemy_attackers(v, q) == 0) {
+        if (!is_passed(v, q) && v.enemy_count[f] == 0 && adjacent_own &&
+            enemy_attackers(v, q) == 0) {
             int x = q;
             while (rel_rank(v, x) < 7 && !holds_pawn(x + v.fwd)) {
                 x += v.fwd;
@@ -270,7 +285,8 @@ static int second_terms(side_view& v, const int* pawns, int n)
                 int af = f + side_dir;
                 if (board[q - v.fwd + side_dir] != v.own_pawn)
                     continue;
-                if (!enemy_pawn_in_ranks(v, af, r, 8) && !enemy_pawn_in_ranks(v, af + side_dir, r, 8)) {
+                if (!enemy_pawn_in_ranks(v, af, r, 8) &&
+                    !enemy_pawn_in_ranks(v, af + side_dir, r, 8)) {
                     s += breakthrough_bonus[r];
                     break;
                 }
@@ -281,8 +297,14 @@ static int second_terms(side_view& v, const int* pawns, int n)
 }
 
 // 0-based index of the leftmost / rightmost file of a non-empty file mask.
-static int leftmost_file(int m) { return __builtin_clz((unsigned)m << 24); }
-static int rightmost_file(int m) { return 7 - __builtin_ctz((unsigned)m); }
+static int leftmost_file(int m)
+{
+    return __builtin_clz((unsigned)m << 24);
+}
+static int rightmost_file(int m)
+{
+    return 7 - __builtin_ctz((unsigned)m);
+}
 
 // Wings (0..2) on which the outermost file of A lies beyond the other side's pawns B
 // (without that file): by at least two files for passers (weak = false), or at most one
@@ -303,7 +325,7 @@ static int outside_wings(int a, int b, bool weak)
     int bk = b & ~file_bit(ra);
     if (bk && (weak ? ra >= rightmost_file(bk) - 1 : ra >= rightmost_file(bk) + 2))
         count++;
-    if (__builtin_popcount((unsigned)a) == 1 && count > 1)
+    if (popcount64((uint64_t)((unsigned)a)) == 1 && count > 1)
         count = 1;
     return count;
 }
@@ -427,10 +449,10 @@ void pawn_structure(pawn_entry* e)
             flags |= 0x10;
     }
     if ((e->supported_passers & 1) && !(e->supported_passers & 2) &&
-        __builtin_popcount(e->black_passed_files) < 2)
+        popcount64((uint64_t)(e->black_passed_files)) < 2)
         flags |= 4;
     if ((e->supported_passers & 2) && !(e->supported_passers & 1) &&
-        __builtin_popcount(e->white_passed_files) < 2)
+        popcount64((uint64_t)(e->white_passed_files)) < 2)
         flags |= 0x40;
     e->passer_flags = (uint8_t)flags;
 
@@ -461,7 +483,8 @@ static bool enemy_at(const side_view& v, int file1, int rr)
 }
 
 // Storm and open-file count over three files, for one king.
-static void storm_and_open(const side_view& v, const pawn_entry* e, int first_file, int* storm, int* open)
+static void storm_and_open(const side_view& v, const pawn_entry* e, int first_file, int* storm,
+                           int* open)
 {
     *storm = 0;
     *open = 0;
@@ -520,7 +543,8 @@ void fill_shelter(pawn_entry* e)
             s -= 2;
         else if (own_at(v, H, 3) && own_at(v, G, 2) && own_at(v, F, 3))
             s += 2;
-        if (own_at(v, H, 2) && own_at(v, G, 3) && own_at(v, F, 2) && own_at(v, E, 3) && enemy_at(v, E, 4))
+        if (own_at(v, H, 2) && own_at(v, G, 3) && own_at(v, F, 2) && own_at(v, E, 3) &&
+            enemy_at(v, E, 4))
             s += 2;
         sh.kingside_shelter = (int8_t)s;
         sh.kingside_open = (uint8_t)open;
@@ -602,7 +626,7 @@ static int most_advanced_pawn(int code, int file_only)
 {
     int best = 0;
     for (int i = 0; i < 8; i++) {
-        int rr = 7 - i;   // relative ranks 7 down to 2
+        int rr = 7 - i; // relative ranks 7 down to 2
         for (int f = 0; f < 8; f++) {
             if (file_only >= 0 && f != file_only)
                 continue;
@@ -660,7 +684,7 @@ int pawn_race(int wmat, int bmat, const pawn_entry* e)
     // 2. Runners: passers the defending king cannot catch.
     int bm = 8, bfile = 0, wm = 8, wfile = 0;
     if (wmat == 0) {
-        int idx = white_to_play ? 1 : 0;   // black is the attacker here
+        int idx = white_to_play ? 1 : 0; // black is the attacker here
         for (int f = 0; f < 8; f++) {
             if (!(e->black_passed_files & file_bit(f)))
                 continue;

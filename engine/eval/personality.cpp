@@ -25,27 +25,33 @@ struct setting_range {
     int lo, hi, def;
 };
 static constexpr setting_range ranges[SETTING_COUNT] = {
-    {0, 400, 100}, {0, 400, 100}, {0, 400, 100}, {0, 400, 100}, {0, 400, 100},   // pawn..queen
-    {0, 400, 100}, {0, 400, 100}, {0, 400, 100}, {0, 400, 100}, {0, 400, 100},   // ..passed pawns
-    {0, 400, 100}, {0, 400, 100},                                                // king safety, placement
-    {1, 60, 60},    // max_depth
-    {0, 100, 100},  // strength
-    {0, 4, 1},      // selectivity
-    {0, 1, 0},      // extra_tactics
-    {0, 1, 0},      // limit_extensions
-    {0, 1, 1},      // lazy_eval
-    {0, 1, 1},      // futility_pruning
-    {0, 1, 1},      // forward_pruning
-    {0, 1, 1},      // singular_extensions
-    {0, 4, 4},      // nullmove_mode
-    {0, 2, 1},      // style
-    {0, 2, 2},      // tactical_search
-    {-1000, 1000, 0},   // draw_score: far from the mate scores
-    {0, 1, 0},      // anti_human
+    {0, 400, 100},    {0, 400, 100}, {0, 400, 100}, {0, 400, 100}, {0, 400, 100}, // pawn..queen
+    {0, 400, 100},    {0, 400, 100}, {0, 400, 100}, {0, 400, 100}, {0, 400, 100}, // ..passed pawns
+    {0, 400, 100},    {0, 400, 100}, // king safety, placement
+    {1, 60, 60},                     // max_depth
+    {0, 100, 100},                   // strength
+    {0, 4, 1},                       // selectivity
+    {0, 1, 0},                       // extra_tactics
+    {0, 1, 0},                       // limit_extensions
+    {0, 1, 1},                       // lazy_eval
+    {0, 1, 1},                       // futility_pruning
+    {0, 1, 1},                       // forward_pruning
+    {0, 1, 1},                       // singular_extensions
+    {0, 4, 4},                       // nullmove_mode
+    {0, 2, 1},                       // style
+    {0, 2, 2},                       // tactical_search
+    {-1000, 1000, 0},                // draw_score: far from the mate scores
+    {0, 1, 0},                       // anti_human
 };
 
-int personality_min(int setting) { return setting >= 0 && setting < SETTING_COUNT ? ranges[setting].lo : 0; }
-int personality_max(int setting) { return setting >= 0 && setting < SETTING_COUNT ? ranges[setting].hi : 0; }
+int personality_min(int setting)
+{
+    return setting >= 0 && setting < SETTING_COUNT ? ranges[setting].lo : 0;
+}
+int personality_max(int setting)
+{
+    return setting >= 0 && setting < SETTING_COUNT ? ranges[setting].hi : 0;
+}
 
 int clamp_setting(int setting, int value)
 {
@@ -146,7 +152,8 @@ static bool read_word(const char* p, char* out, int size)
     if (!*p)
         return false;
     int n = 0;
-    while (*p && !(*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == '\v' || *p == '\f')) {
+    while (*p &&
+           !(*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == '\v' || *p == '\f')) {
         if (n < size - 1)
             out[n++] = *p;
         p++;
@@ -170,20 +177,29 @@ static const file_key file_keys[] = {
     {"style", SET_STYLE, V_STYLE, "info string Error parsing style option.\n"},
     {"strength", SET_STRENGTH, V_NUMBER, "info string Error parsing blunder option.\n"},
     {"maximum depth", SET_MAX_DEPTH, V_NUMBER, "info string Error parsing maxdepth option.\n"},
-    {"extra tactics", SET_EXTRA_TACTICS, V_BOOL, "info string Error parsing extra tactics option.\n"},
+    {"extra tactics", SET_EXTRA_TACTICS, V_BOOL,
+     "info string Error parsing extra tactics option.\n"},
     {"nullmove", SET_NULLMOVE_MODE, V_NULLMOVE, "info string Error parsing nullmove option.\n"},
-    {"tactical search", SET_TACTICAL_SEARCH, V_TACTICAL, "info string Error parsing tactical search option.\n"},
+    {"tactical search", SET_TACTICAL_SEARCH, V_TACTICAL,
+     "info string Error parsing tactical search option.\n"},
     {"drawscore", SET_DRAW_SCORE, V_NUMBER, "info string Error parsing drawscore option.\n"},
-    {"limit extensions", SET_LIMIT_EXTENSIONS, V_BOOL, "info string Error parsing limit extensions option.\n"},
+    {"limit extensions", SET_LIMIT_EXTENSIONS, V_BOOL,
+     "info string Error parsing limit extensions option.\n"},
     {"selectivity", SET_SELECTIVITY, V_NUMBER, "info string Error parsing selectivity option.\n"},
-    {"forward pruning", SET_FORWARD_PRUNING, V_BOOL, "info string Error parsing forward pruning option.\n"},
-    {"futility pruning", SET_FUTILITY_PRUNING, V_BOOL, "info string Error parsing futility pruning option\n"},
-    {"singular extensions", SET_SINGULAR_EXTENSIONS, V_BOOL, "info string Error parsing singular extensions option.\n"},
-    {"lazy evaluation", SET_LAZY_EVAL, V_BOOL, "info string Error parsing lazy evaluation option.\n"},
-    {"pawnstructure", SET_PAWN_STRUCTURE, V_NUMBER, "info string Error parsing pawnstructure option\n"},
+    {"forward pruning", SET_FORWARD_PRUNING, V_BOOL,
+     "info string Error parsing forward pruning option.\n"},
+    {"futility pruning", SET_FUTILITY_PRUNING, V_BOOL,
+     "info string Error parsing futility pruning option\n"},
+    {"singular extensions", SET_SINGULAR_EXTENSIONS, V_BOOL,
+     "info string Error parsing singular extensions option.\n"},
+    {"lazy evaluation", SET_LAZY_EVAL, V_BOOL,
+     "info string Error parsing lazy evaluation option.\n"},
+    {"pawnstructure", SET_PAWN_STRUCTURE, V_NUMBER,
+     "info string Error parsing pawnstructure option\n"},
     {"passed pawns", SET_PASSED_PAWNS, V_NUMBER, "info string Error parsing passed pawns option\n"},
     {"kingsafety", SET_KING_SAFETY, V_NUMBER, "info string Error parsing kingsafety option\n"},
-    {"piece placement", SET_PIECE_PLACEMENT, V_NUMBER, "info string Error parsing piece placement option\n"},
+    {"piece placement", SET_PIECE_PLACEMENT, V_NUMBER,
+     "info string Error parsing piece placement option\n"},
     {"pawn", SET_PAWN, V_NUMBER, "info string Error parsing pawn option\n"},
     {"knight", SET_KNIGHT, V_NUMBER, "info string Error parsing knight option\n"},
     {"bishop pair", SET_BISHOP_PAIR, V_NUMBER, "info string Error parsing bishop pair option\n"},
@@ -192,7 +208,8 @@ static const file_key file_keys[] = {
     {"queen", SET_QUEEN, V_NUMBER, "info string Error parsing queen option\n"},
     {"attraction", SET_ATTRACTION, V_NUMBER, "info string Error parsing attraction option\n"},
     {"mobility", SET_MOBILITY, V_NUMBER, "info string Error parsing mobility option\n"},
-    {"anti human mode", SET_ANTI_HUMAN, V_BOOL, "info string Error parsing anti human mode option\n"},
+    {"anti human mode", SET_ANTI_HUMAN, V_BOOL,
+     "info string Error parsing anti human mode option\n"},
 };
 
 // The value of a word by substring search, in the listed order; -1 when none matches.
@@ -203,7 +220,8 @@ static int word_value(value_kind kind, const char* word)
     // "balanced" is what the personality editor writes for the middle style.
     static const char* const styles[] = {"defensive", "neutral", "offensive", "balanced"};
     static const int style_values[] = {0, 1, 2, 1};
-    static const char* const nullmoves[] = {"disabled", "conservative", "aggressive", "mixed", "dynamic"};
+    static const char* const nullmoves[] = {"disabled", "conservative", "aggressive", "mixed",
+                                            "dynamic"};
     static const int nullmove_values[] = {0, 1, 2, 3, 4};
     static const char* const tacticals[] = {"never", "sometimes", "always"};
     static const int tactical_values[] = {0, 1, 2};
@@ -211,11 +229,28 @@ static int word_value(value_kind kind, const char* word)
     const int* values;
     int n;
     switch (kind) {
-    case V_BOOL: words = bools; values = bool_values; n = 2; break;
-    case V_STYLE: words = styles; values = style_values; n = 4; break;
-    case V_NULLMOVE: words = nullmoves; values = nullmove_values; n = 5; break;
-    case V_TACTICAL: words = tacticals; values = tactical_values; n = 3; break;
-    default: return -1;
+    case V_BOOL:
+        words = bools;
+        values = bool_values;
+        n = 2;
+        break;
+    case V_STYLE:
+        words = styles;
+        values = style_values;
+        n = 4;
+        break;
+    case V_NULLMOVE:
+        words = nullmoves;
+        values = nullmove_values;
+        n = 5;
+        break;
+    case V_TACTICAL:
+        words = tacticals;
+        values = tactical_values;
+        n = 3;
+        break;
+    default:
+        return -1;
     }
     for (int i = 0; i < n; i++)
         if (strstr(word, words[i]))
@@ -265,7 +300,8 @@ void load_personality(const char* path)
         return;
 
     // 3. Announce it and remember the name.
-    log_printf(uci_mode ? "info string Loading Personality: %s\n" : "Loading Personality: %s\n", path);
+    log_printf(uci_mode ? "info string Loading Personality: %s\n" : "Loading Personality: %s\n",
+               path);
     snprintf(personality_name, sizeof personality_name, "%s", path);
     host_book_set_learning_file(personality_name);
 
@@ -276,7 +312,7 @@ void load_personality(const char* path)
         int n = 0, c;
         while ((c = getc(f)) != EOF && c != '\n') {
             if (n < (int)sizeof line - 1)
-                line[n++] = c ? (char)c : ' ';   // a NUL byte does not end the text
+                line[n++] = c ? (char)c : ' '; // a NUL byte does not end the text
         }
         line[n] = 0;
         if (n > 0)
@@ -347,8 +383,8 @@ bool overlooks_move(int count, const move_s* move, int* score)
             v -= 30;
     }
     int promo = move->promo_piece;
-    if (promo == white_knight || promo == black_knight || promo == white_bishop || promo == black_bishop ||
-        promo == white_rook || promo == black_rook)
+    if (promo == white_knight || promo == black_knight || promo == white_bishop ||
+        promo == black_bishop || promo == white_rook || promo == black_rook)
         v += 40;
     // 7. Long moves and knight moves.
     if (from >= 0 && from < 144 && to >= 0 && to < 144)

@@ -85,7 +85,8 @@ static int find_operation(const char* line, const char* opcode, const char* move
         const char* op = p;
         while (*p && *p != ' ' && *p != '\t' && *p != ';' && *p != '\n' && *p != '\r')
             p++;
-        int is_wanted = (size_t)(p - op) == strlen(opcode) && strncmp(op, opcode, (size_t)(p - op)) == 0;
+        int is_wanted =
+            (size_t)(p - op) == strlen(opcode) && strncmp(op, opcode, (size_t)(p - op)) == 0;
         // Operands up to ";" (quoted strings may hold one).
         while (*p && *p != ';' && *p != '\n' && *p != '\r') {
             while (*p == ' ' || *p == '\t')
@@ -149,7 +150,7 @@ static move_s timed_search(int centis)
     analyze_mode = 0;
     force_mode = 0;
     long long start = now_ms();
-    move_s    move = think();
+    move_s move = think();
     long long used = now_ms() - start;
     search_ply = 0;
     if (used > 0)
@@ -196,7 +197,7 @@ void run_test_suite()
         return;
     }
     char line[EPD_LINE_SIZE];
-    int  cut = 0;
+    int cut = 0;
     while (read_epd_line(file, line, sizeof line, &cut)) {
         if (blank_line(line))
             continue;
@@ -206,15 +207,14 @@ void run_test_suite()
             log_printf("Position refused: %s", line);
             if (line[strlen(line) - 1] != '\n')
                 log_printf("\n");
-        }
-        else {
+        } else {
             // A line typed meanwhile is dropped.
             if (reader_line_ready() && !reader_at_eof()) {
                 char scratch[INPUT_LINE_SIZE > 4096 ? 4096 : INPUT_LINE_SIZE];
                 reader_read_line(scratch, sizeof scratch);
             }
             move_s move = timed_search(centis);
-            char   san[32] = "";
+            char san[32] = "";
             if (move.from_sq)
                 write_san(move, san);
             solved = move.from_sq && epd_check(line, san);
@@ -222,8 +222,7 @@ void run_test_suite()
         if (solved) {
             epd_solved++;
             log_printf("Solution found.\n");
-        }
-        else {
+        } else {
             log_printf("Solution not found.\n");
             append_miss(line);
         }
@@ -247,7 +246,7 @@ void run_batch(const char* file_name, const char* seconds_text)
     if (seconds > 86400)
         seconds = 86400;
     char line[EPD_LINE_SIZE];
-    int  cut = 0;
+    int cut = 0;
     while (read_epd_line(file, line, sizeof line, &cut)) {
         if (blank_line(line) || cut || !setup_epd_position(line))
             continue;

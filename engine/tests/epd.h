@@ -1,8 +1,8 @@
 // epd.h - EPD test suites: the console "test" dialogue and the unattended batch run.
 #pragma once
 
-extern int epd_count;    // positions read by "test"
-extern int epd_solved;   // positions solved
+extern int epd_count;  // positions read by "test"
+extern int epd_solved; // positions solved
 
 // The "test" command: asks for a file and a time per move, searches every position and
 // judges the answers by their "bm"/"am" operations; unsolved lines go to "miss.epd".

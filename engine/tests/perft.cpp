@@ -3,26 +3,41 @@
 #include "tests/perft.h"
 #include "board/attack_tables.h"
 #include "board/make_move.h"
+#include "board/make_move_impl.h"
 
 uint64_t perft_nodes;
 
-void perft(int depth)
+// One level for side W to move; the colour is fixed at compile time so that make, the test
+// and unmake are inlined without colour tests.
+template <int W> static void perft_side(int depth)
 {
     move_s list[MAX_MOVES];
-    int checked = white_to_play ? is_attacked(white_king_sq, 0) : is_attacked(black_king_sq, 1);
-    int n = checked ? generate_evasions(list, checked) : generate_moves(list);
+    const int checked = W ? is_attacked(white_king_sq, 0) : is_attacked(black_king_sq, 1);
+    const int n = checked ? generate_evasions(list, checked) : generate_moves(list);
     if (depth == 1) {
+        uint64_t count = 0;
         for (int i = 0; i < n; i++) {
-            make_move(list, i);
-            perft_nodes += (uint64_t)check_legal(list, i, checked);
-            unmake_move(list, i);
+            make_side<W>(list[i]);
+            count += (uint64_t)legal_side<W>(list[i], checked);
+            unmake_side<W>(list[i]);
         }
+        perft_nodes += count;
         return;
     }
     for (int i = 0; i < n; i++) {
-        make_move(list, i);
-        if (check_legal(list, i, checked))
-            perft(depth - 1);
-        unmake_move(list, i);
+        make_side<W>(list[i]);
+        if (legal_side<W>(list[i], checked))
+            perft_side<!W>(depth - 1);
+        unmake_side<W>(list[i]);
     }
+}
+
+void perft(int depth)
+{
+    if (depth < 1)
+        return;
+    if (white_to_play)
+        perft_side<1>(depth);
+    else
+        perft_side<0>(depth);
 }

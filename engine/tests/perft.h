@@ -6,4 +6,4 @@
 
 extern uint64_t perft_nodes;
 
-void perft(int depth);  // adds the leaves at `depth` (at least 1) to perft_nodes
+void perft(int depth); // adds the leaves at `depth` (at least 1) to perft_nodes

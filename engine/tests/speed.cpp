@@ -3,7 +3,8 @@
 #include <ctime>
 #include "board/attack_tables.h"
 #include "board/make_move.h"
-#include "tests/pending_stubs.h"
+#include "driver/log.h"
+#include "eval/eval.h"
 
 static long process_ms()
 {

@@ -5,7 +5,11 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QApplication>
 #include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -485,6 +489,61 @@ class editor_window_test : public QObject
         QCOMPARE(s.messages.size(), 1);
         QVERIFY(s.messages[0].contains("folder.per"));
         QCOMPARE(s.window.current_file_name(), QString());
+    }
+
+    // The real dialog steps: filter, suffix, mode and starting folder, each then cancelled.
+    void real_dialogs()
+    {
+        editor_window w;
+        struct seen_dialog {
+            QStringList filters;
+            QString suffix;
+            int accept_mode = -1;
+            int file_mode = -1;
+            QString folder;
+            QStringList selected;
+            QString text;
+            int icon = -1;
+        } seen;
+        auto inspect_and_cancel = [&seen]() {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* d = qobject_cast<QFileDialog*>(modal)) {
+                seen.filters = d->nameFilters();
+                seen.suffix = d->defaultSuffix();
+                seen.accept_mode = d->acceptMode();
+                seen.file_mode = d->fileMode();
+                seen.folder = d->directory().absolutePath();
+                seen.selected = d->selectedFiles();
+                d->reject();
+            } else if (auto* m = qobject_cast<QMessageBox*>(modal)) {
+                seen.text = m->text();
+                seen.icon = m->icon();
+                m->reject();
+            }
+        };
+        QString folder = QDir(QCoreApplication::applicationDirPath()).absolutePath();
+
+        QTimer::singleShot(0, inspect_and_cancel);
+        QCOMPARE(w.ask_open_name(QString()), QString());
+        QCOMPARE(seen.filters, QStringList{"Quillon Personalities (*.per)"});
+        QCOMPARE(seen.suffix, QString("per"));
+        QCOMPARE(seen.accept_mode, int(QFileDialog::AcceptOpen));
+        QCOMPARE(seen.file_mode, int(QFileDialog::ExistingFile));
+        QCOMPARE(seen.folder, folder);
+
+        seen = seen_dialog();
+        QString current = path("current.per");
+        QTimer::singleShot(0, inspect_and_cancel);
+        QCOMPARE(w.ask_save_name(current), QString());
+        QCOMPARE(seen.filters, QStringList{"Quillon Personalities (*.per)"});
+        QCOMPARE(seen.suffix, QString("per"));
+        QCOMPARE(seen.accept_mode, int(QFileDialog::AcceptSave));
+        QCOMPARE(seen.selected.value(0), current);
+
+        QTimer::singleShot(0, inspect_and_cancel);
+        w.show_message("'abc' is not a valid integer value");
+        QCOMPARE(seen.text, QString("'abc' is not a valid integer value"));
+        QCOMPARE(seen.icon, int(QMessageBox::Critical));
     }
 
     // Every caption fits its control and no two controls of a page overlap, in the font the

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -425,4 +426,18 @@ TEST_F(personality_file_test, write_keeps_permissions_and_links)
     EXPECT_EQ(slurp(real), DEFAULT_FILE);
     EXPECT_EQ(fs::status(real).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(personality_file_test, read_only_file_is_not_replaced)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root may write any file";
+    fs::path p = dir / "locked.per";
+    spit(p, "old\r\n");
+    fs::permissions(p, fs::perms::owner_read);
+    personality_values v;
+    std::string message;
+    EXPECT_EQ(write_personality(p.string(), v, &message), personality_write_failed);
+    EXPECT_NE(message.find("Permission denied"), std::string::npos) << message;
+    EXPECT_EQ(slurp(p), "old\r\n");
 }

@@ -13,8 +13,8 @@ Every read has a timeout (default 10 s); e.output holds everything read so far.
 """
 import os
 import re
-import select
 import subprocess
+import threading
 import time
 
 import pytest
@@ -32,6 +32,28 @@ class Engine:
                                      env=env)
         self.buffer = b""
         self.output = ""
+        # A reader thread keeps the engine's output pipe empty, so that the engine never
+        # blocks on a write while a test writes a long line to it.
+        self._chunks = []
+        self._eof = False
+        self._cond = threading.Condition()
+        self._thread = threading.Thread(target=self._pump, daemon=True)
+        self._thread.start()
+
+    def _pump(self):
+        fd = self.proc.stdout.fileno()
+        while True:
+            try:
+                chunk = os.read(fd, 65536)
+            except OSError:
+                chunk = b""
+            with self._cond:
+                if not chunk:
+                    self._eof = True
+                    self._cond.notify_all()
+                    return
+                self._chunks.append(chunk)
+                self._cond.notify_all()
 
     def send(self, *lines, raw=None):
         """Sends each line with a newline (or raw bytes as they are)."""
@@ -40,18 +62,19 @@ class Engine:
         self.proc.stdin.flush()
 
     def _read_some(self, deadline):
-        left = deadline - time.monotonic()
-        if left <= 0:
-            return False
-        ready, _, _ = select.select([self.proc.stdout], [], [], left)
-        if not ready:
-            return False
-        chunk = os.read(self.proc.stdout.fileno(), 65536)
-        if not chunk:
+        with self._cond:
+            while not self._chunks and not self._eof:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    return False
+                self._cond.wait(left)
+            if self._chunks:
+                chunk = b"".join(self._chunks)
+                self._chunks.clear()
+                self.buffer += chunk
+                self.output += chunk.decode("latin-1")
+                return True
             raise EOFError("engine closed its output")
-        self.buffer += chunk
-        self.output += chunk.decode("latin-1")
-        return True
 
     def expect(self, pattern, timeout=10.0):
         """Reads until the regex matches the unread output; consumes up to the match."""

@@ -34,6 +34,9 @@ WORDS = [
 
 
 def mutate(rng, line):
+    # A mutated perft depth could ask for hours of counting: perft lines stay as they are.
+    if line.startswith("perft"):
+        return line
     choice = rng.random()
     if choice < 0.15:
         return line.upper()

@@ -86,3 +86,34 @@ def test_exit_is_ignored_under_uci(engine):
     e.send("exit", "isready")
     e.expect("readyok")
     e.quit()
+
+
+def test_no_legal_move_answers_0000(engine):
+    e, _ = start_uci(engine)
+    for fen in ("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "7k/6Q1/6K1/8/8/8/8/8 b - - 0 1"):
+        e.send("position fen " + fen, "go wtime 1000 btime 1000")
+        e.expect("bestmove 0000\n")
+        e.send("position fen " + fen, "go infinite")
+        e.send("isready")
+        m = e.expect("readyok")
+        assert "bestmove" not in m.string[:m.start()]
+        e.send("stop")
+        e.expect("bestmove 0000\n")
+    e.quit()
+
+
+def test_refused_position_answers_0000(engine):
+    e, _ = start_uci(engine)
+    e.send("position fen 8/8/8/8/8/8/8/8 w - - 0 1")
+    e.expect("info string Illegal position")
+    e.send("go depth 1")
+    e.expect("bestmove 0000\n")
+    e.quit()
+
+
+def test_bad_move_in_position(engine):
+    e, _ = start_uci(engine)
+    e.send("position startpos moves e2e4 e7e6x e7e5", "isready")
+    m = e.expect("readyok")
+    assert "info string no move match" in m.string[:m.start()]
+    e.quit()

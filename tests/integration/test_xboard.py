@@ -62,3 +62,54 @@ def test_output_lines_are_protocol_lines(engine):
         if line.strip():
             assert line.startswith("#") or line.startswith("tellics"), line
     e.quit()
+
+
+def test_time_correction(engine):
+    e = start_xboard(engine)
+    e.send("protover 2", "new", "force")
+    e.send(*(["g1f3", "g8f6", "f3g1", "f6g8"] * 5))
+    e.send("operatortime 2", "losttime 3", "time 6000", "ping 8")
+    m = e.expect("pong 8")
+    text = m.string[:m.start()]
+    assert "original time_left: 1 minutes 0 seconds" in text
+    assert "corrected time_left: 0 minutes 37 seconds" in text
+    e.quit()
+
+
+def test_edit_mode_sets_up_castling(engine):
+    e = start_xboard(engine)
+    e.send("protover 2", "new", "force", "edit", "#", "Ke1", "c", "Ke8", "Ra8", ".")
+    e.send("e1d1", "e8c8", "ping 6")
+    m = e.expect("pong 6")
+    assert "Illegal move" not in m.string[:m.start()]
+    e.quit()
+
+
+def test_edit_mode_refuses_a_position_without_kings(engine):
+    e = start_xboard(engine)
+    e.send("protover 2", "new", "force", "edit", "#", "Ke1", ".", "ping 2")
+    m = e.expect("pong 2")
+    assert "tellusererror Illegal position" in m.string[:m.start()]
+    e.send("e1e2", "ping 3")
+    m = e.expect("pong 3")
+    assert "Illegal move: e1e2" in m.string[:m.start()]
+    e.send("setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1", "e1e2", "ping 4")
+    m = e.expect("pong 4")
+    assert "Illegal move" not in m.string[:m.start()]
+    e.quit()
+
+
+def test_refused_setboard(engine):
+    e = start_xboard(engine)
+    e.send("protover 2", "new", "force", "setboard 8/8/8/8/8/8/8/8 w - -", "ping 5")
+    m = e.expect("pong 5")
+    assert "tellusererror Illegal position" in m.string[:m.start()]
+    e.quit()
+
+
+def test_crlf_moves(engine):
+    e = start_xboard(engine)
+    e.send(raw=b"protover 2\r\nnew\r\nforce\r\ne2e4\r\nping 9\r\n")
+    m = e.expect("pong 9")
+    assert "Illegal move" not in m.string[:m.start()]
+    e.quit()

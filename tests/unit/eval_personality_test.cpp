@@ -49,8 +49,9 @@ class personality_test : public ::testing::Test
 
 TEST_F(personality_test, defaults)
 {
-    const int expect[SETTING_COUNT] = {100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 60,
-                                       100, 1, 0, 0, 1, 1, 1, 1, 4, 1, 2, 0, 0};
+    const int expect[SETTING_COUNT] = {100, 100, 100, 100, 100, 100, 100, 100, 100,
+                                       100, 100, 100, 60,  100, 1,   0,   0,   1,
+                                       1,   1,   1,   4,   1,   2,   0,   0};
     for (int s = 0; s < SETTING_COUNT; s++)
         EXPECT_EQ(*personality_field(s), expect[s]) << s;
     EXPECT_EQ(piece_value[white_knight], 420);
@@ -60,13 +61,14 @@ TEST_F(personality_test, defaults)
 
 TEST_F(personality_test, the_editor_file_with_cr_lf)
 {
-    std::string out = load("# Quillon 1.0 personality\r\npawn=110\r\nbishop=120\r\nknight=130\r\nrook=90\r\n"
-                           "queen=80\r\nbishop pair=70\r\nmobility=60\r\nattraction=50\r\npawnstructure=140\r\n"
-                           "passed pawns=150\r\nkingsafety=160\r\npiece placement=170\r\nmaximum depth=20\r\n"
-                           "strength=70\r\nselectivity=3\r\nextra tactics=True\r\nlimit extensions=True\r\n"
-                           "lazy evaluation=False\r\nfutility pruning=False\r\nforward pruning=False\r\n"
-                           "singular extensions=False\r\nnullmove=aggressive\r\nstyle=offensive\r\n"
-                           "tactical search=sometimes\r\n");
+    std::string out =
+        load("# Quillon 1.0 personality\r\npawn=110\r\nbishop=120\r\nknight=130\r\nrook=90\r\n"
+             "queen=80\r\nbishop pair=70\r\nmobility=60\r\nattraction=50\r\npawnstructure=140\r\n"
+             "passed pawns=150\r\nkingsafety=160\r\npiece placement=170\r\nmaximum depth=20\r\n"
+             "strength=70\r\nselectivity=3\r\nextra tactics=True\r\nlimit extensions=True\r\n"
+             "lazy evaluation=False\r\nfutility pruning=False\r\nforward pruning=False\r\n"
+             "singular extensions=False\r\nnullmove=aggressive\r\nstyle=offensive\r\n"
+             "tactical search=sometimes\r\n");
     EXPECT_NE(out.find("Loading Personality: "), std::string::npos);
     EXPECT_EQ(out.find("Error"), std::string::npos) << out;
     const personality_s& p = personality;
@@ -126,7 +128,8 @@ TEST_F(personality_test, messages_and_unknown_words)
     // A blank before the key: the value is read at the key's length from the line start.
     std::string out = load(" pawn=150\n");
     EXPECT_EQ(personality.pawn_pct, 100);
-    EXPECT_EQ(out, std::string("Loading Personality: ") + dir + "/test.per\ninfo string Error parsing pawn option\n");
+    EXPECT_EQ(out, std::string("Loading Personality: ") + dir +
+                       "/test.per\ninfo string Error parsing pawn option\n");
     out = load("style=reckless\nnullmove=sometimes\ntactical search=\n");
     EXPECT_EQ(personality.style, 1);
     EXPECT_EQ(personality.nullmove_mode, 4);
@@ -235,13 +238,13 @@ TEST_F(personality_test, rescaling_examples)
     EXPECT_EQ(piece_value[white_knight], 630);
     EXPECT_EQ(piece_value[black_knight], -630);
     EXPECT_EQ(king_safety_table[37], 235);
-    EXPECT_EQ(knight_square_table[SQ_A2], -22);   // base -15
+    EXPECT_EQ(knight_square_table[SQ_A2], -22); // base -15
     EXPECT_EQ(piece_value[white_king], 40000);
     // Truncation toward zero on both signs.
     personality.mobility_pct = 33;
     apply_personality();
-    EXPECT_EQ(bishop_mobility[0], -8);   // -25 x 33 / 100 = -8.25
-    EXPECT_EQ(bishop_mobility[32], 6);   // 19 x 33 / 100 = 6.27
+    EXPECT_EQ(bishop_mobility[0], -8); // -25 x 33 / 100 = -8.25
+    EXPECT_EQ(bishop_mobility[32], 6); // 19 x 33 / 100 = 6.27
 }
 
 TEST_F(personality_test, working_tables_never_wrap)
@@ -256,7 +259,7 @@ TEST_F(personality_test, working_tables_never_wrap)
     EXPECT_EQ(knight_square_table[SQ_A2], -60);
     EXPECT_EQ(pawn_square_table[SQ_D7], 104);
     EXPECT_EQ(pawn_phase_scale[0], 0);
-    EXPECT_EQ(outside_passer_bonus[0], 127);   // 400 capped at 127
+    EXPECT_EQ(outside_passer_bonus[0], 127); // 400 capped at 127
     EXPECT_EQ(potential_passer_bonus[0], 127);
     EXPECT_EQ(outside_passer_bonus[40], 40);
     for (int q = 0; q < 144; q++) {
@@ -288,7 +291,7 @@ TEST_F(personality_test, garbage_files)
     load("strength=" + std::string(5000, '9') + "\n");
     EXPECT_EQ(personality.strength, 100);
     load("style=" + std::string(20000, 'o') + "offensive\n");
-    EXPECT_EQ(personality.style, 1);   // the word is cut at the width limit: not recognised
+    EXPECT_EQ(personality.style, 1); // the word is cut at the width limit: not recognised
     for (int s = 0; s < SETTING_COUNT; s++) {
         EXPECT_GE(*personality_field(s), personality_min(s));
         EXPECT_LE(*personality_field(s), personality_max(s));

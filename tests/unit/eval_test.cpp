@@ -4,6 +4,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+
+#include "driver/driver.h"
+
 #include "board/attack_tables.h"
 #include "board/make_move.h"
 #include "board/position.h"
@@ -39,7 +43,7 @@ static int white_view(const char* fen)
 
 struct fixed_case {
     const char* fen;
-    int score;   // white's view
+    int score; // white's view
 };
 
 TEST_F(eval_test, drawn_material_scores_zero)
@@ -48,11 +52,11 @@ TEST_F(eval_test, drawn_material_scores_zero)
         {"8/8/8/8/8/8/8/4K2k w - -", 0},
         {"k7/8/8/8/8/8/8/7K b - -", 0},
         {"8/8/3k4/8/8/4K3/8/8 w - -", 0},
-        {"8/8/8/4k3/8/8/8/1NN1K3 w - -", 0},          // two knights against the king
+        {"8/8/8/4k3/8/8/8/1NN1K3 w - -", 0}, // two knights against the king
         {"8/8/8/4k3/8/8/8/1nn1K3 b - -", 0},
-        {"1k6/8/8/8/8/8/P7/K1B5 w - -", 0},            // dark bishop, a-pawn, king on b8
+        {"1k6/8/8/8/8/8/P7/K1B5 w - -", 0}, // dark bishop, a-pawn, king on b8
         {"1k6/8/8/8/8/8/P7/K1B5 b - -", 0},
-        {"k7/8/8/8/8/8/8/1K3B2 w - -", 0},              // lone bishop
+        {"k7/8/8/8/8/8/8/1K3B2 w - -", 0}, // lone bishop
         {"5b2/8/8/8/8/8/8/k1K5 b - -", 0},
     };
     for (const fixed_case& c : cases) {
@@ -99,7 +103,7 @@ TEST_F(eval_test, king_and_pawn_against_king_race)
     int open = white_view("4k3/8/8/4P3/2K5/8/8/8 w - -");
     EXPECT_GE(won, 500);
     EXPECT_GE(won - open, 400);
-    EXPECT_EQ(pawn_race(0, 0, &pawn_hash[(uint32_t)pawn_key & 0xffff]) , 0);   // c4 king
+    EXPECT_EQ(pawn_race(0, 0, &pawn_hash[(uint32_t)pawn_key & 0xffff]), 0); // c4 king
     set_fen("4k3/8/4K3/4P3/8/8/8/8 w - -");
     pawn_entry e;
     pawn_structure(&e);
@@ -145,6 +149,21 @@ TEST_F(eval_test, doubled_passers)
     pawn_structure(&e);
     EXPECT_EQ(e.white_passed_files, 0x40);
     EXPECT_EQ(e.white_count[2], 2);
+    // b4: 4 - 4 - 8 - 8 - 8 + 26 = 2; b5: 8 - 4 - 8 - 12 - 8 + 50 - 25 = 1; two isolated: -10.
+    EXPECT_EQ(e.score, -7);
+    EXPECT_EQ(e.passer_flags, 4); // an outside passer of a side with more than one pawn
+}
+
+TEST_F(eval_test, backward_pawns)
+{
+    // White d3 (weak, isolated, backward: d4 is hit by c5) and black c5 (weak, isolated,
+    // backward: c4 is hit by d3). Black reads its tables on the half-turned board.
+    set_fen("4k3/8/8/2p5/8/3P4/8/4K3 w - -");
+    pawn_entry e;
+    pawn_structure(&e);
+    // White d3: 8 - 10 - 14 - 12 - 6 (backward) = -34; black c5: 14 - 5 - 9 - 10 - 5 = -15.
+    EXPECT_EQ(e.score, -34 + 15);
+    EXPECT_EQ(e.white_passed_files | e.black_passed_files, 0);
 }
 
 TEST_F(eval_test, kingside_shelter_of_the_castled_king)
@@ -154,6 +173,21 @@ TEST_F(eval_test, kingside_shelter_of_the_castled_king)
     pawn_structure(&e);
     EXPECT_EQ(e.shelter[0].kingside_shelter, 0);
     EXPECT_EQ(e.shelter[0].kingside_open, 3);
+    // Fianchetto: g3 costs 3, the {g3, h2} pattern gives 2 back.
+    set_fen("6k1/8/8/8/8/6P1/5P1P/6K1 w - -");
+    pawn_structure(&e);
+    EXPECT_EQ(e.shelter[0].kingside_shelter, 1);
+    EXPECT_EQ(e.shelter[0].kingside_open, 3);
+    EXPECT_EQ(e.shelter[0].queenside_shelter, 3 + 7 + 3);
+    EXPECT_EQ(e.shelter[0].queenside_open, 6);
+    EXPECT_EQ(e.shelter[0].centre_open, 4);
+    EXPECT_EQ(e.shelter[0].kingside_storm, 0);
+    // Black's shelter is the mirror; white pawns storming g5 and h5 against it.
+    set_fen("6k1/5ppp/8/6PP/8/8/8/6K1 w - -");
+    pawn_structure(&e);
+    EXPECT_EQ(e.shelter[1].kingside_shelter, 0);
+    EXPECT_EQ(e.shelter[1].kingside_storm, 2 * (5 - 2) + 2 * (5 - 2));
+    EXPECT_EQ(e.shelter[1].kingside_open, 1); // f-file: no white pawn, black pawn on it
 }
 
 TEST_F(eval_test, danger_counter_is_capped_at_37)
@@ -163,8 +197,13 @@ TEST_F(eval_test, danger_counter_is_capped_at_37)
     eval_breakdown br;
     eval_breakdown_of(&br);
     EXPECT_GT(br.black_raw, 37);
-    EXPECT_EQ(br.black_danger, 37);   // no relief: white's phase material is 27
+    EXPECT_EQ(br.black_danger, 37); // no relief: white's phase material is 27
     EXPECT_EQ(br.black_table, 470);
+    // In the endgame the relief cancels the danger.
+    set_fen("6k1/8/7Q/8/8/8/PPP5/1K6 w - -");
+    eval_breakdown_of(&br);
+    EXPECT_EQ(br.black_danger, 0);
+    EXPECT_EQ(br.black_table, 0);
     // No white queen: the black king's counter is 0.
     set_fen("6k1/8/4N3/5N2/8/8/PPP2R2/1K3R2 w - -");
     eval_breakdown_of(&br);
@@ -388,15 +427,17 @@ TEST_F(eval_test, mobility_through_rotated_occupancies)
             if (board[q] == off_board)
                 continue;
             int bit = bit_of_square[q];
-            ASSERT_EQ(rook_file_mobility(bit), slow_mobility(q, file_steps, 2)) << fens[i] << " " << q;
-            ASSERT_EQ(bishop_diagonal_mobility(bit), slow_mobility(q, diag_steps, 4)) << fens[i] << " " << q;
+            ASSERT_EQ(rook_file_mobility(bit), slow_mobility(q, file_steps, 2))
+                << fens[i] << " " << q;
+            ASSERT_EQ(bishop_diagonal_mobility(bit), slow_mobility(q, diag_steps, 4))
+                << fens[i] << " " << q;
         }
     }
 }
 
 TEST_F(eval_test, directional_fills_match_a_ray_walk)
 {
-    const int steps[8] = {-1, 1, 12, -12, 11, 13, -13, -11};   // left, right, up, down, ...
+    const int steps[8] = {-1, 1, 12, -12, 11, 13, -13, -11}; // left, right, up, down, ...
     static char fens[100][FEN_BUFFER_SIZE];
     int n = playout_positions(fens, 100, 31);
     for (int i = 0; i < n; i++) {
@@ -432,8 +473,77 @@ TEST_F(eval_test, opposition_test)
 {
     EXPECT_TRUE(opposition(SQ_E6, SQ_E8, 1));
     EXPECT_TRUE(opposition(SQ_E6, SQ_E8, 0));
-    EXPECT_TRUE(opposition(SQ_E3, SQ_E4, 0));   // rows closer than two
+    EXPECT_TRUE(opposition(SQ_E3, SQ_E4, 0)); // rows closer than two
     EXPECT_FALSE(opposition(SQ_E5, SQ_E8, 0));
     EXPECT_TRUE(opposition(SQ_E5, SQ_E8, 1));
     EXPECT_FALSE(opposition(SQ_D5, SQ_E8, 0));
+}
+
+// ---- Scaling rules and patterns ----
+
+struct rule_case {
+    const char* fen;
+    unsigned rule; // the scaling rule that must fire (0: none)
+};
+
+TEST_F(eval_test, scaling_rules_fire)
+{
+    const rule_case cases[] = {
+        {"3qk3/4p3/8/8/8/8/3PP3/3QK3 w - -", R_QUEEN_ENDING},
+        {"4k3/3bp3/8/8/8/8/2PBP3/4K3 w - -", R_OPPOSITE_BISHOPS},
+        {"4k3/8/8/4p3/8/8/8/2N1K3 w - -", R_NO_PAWNS_WHITE},  // a lone minor cannot win
+        {"4k3/8/8/8/8/5p2/8/2NBK3 w - -", 0},                 // two minors can
+        {"4k3/8/8/8/4p3/8/4K3/R5r1 w - -", R_NO_PAWNS_WHITE}, // rook against rook and pawn
+        {"3bk3/8/8/8/8/4P3/8/4K3 b - -", R_NO_PAWNS_BLACK},
+        {"4k3/8/8/8/8/8/8/R3K1r1 w - -", R_PAWNLESS}, // one rook each
+        {"1k6/8/8/8/8/8/P7/K1B5 w - -", R_WRONG_BISHOP_WHITE},
+        {"k1b5/p7/8/8/8/8/8/1K6 b - -", R_WRONG_BISHOP_BLACK},
+    };
+    for (const rule_case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        set_fen(c.fen);
+        eval_breakdown br;
+        eval_breakdown_of(&br);
+        if (c.rule)
+            EXPECT_TRUE(br.rules & c.rule) << br.rules;
+        else
+            EXPECT_EQ(br.rules, 0u);
+    }
+}
+
+TEST_F(eval_test, trapped_bishop_and_development)
+{
+    // A black bishop shut in on a2 by the pawns b3 and c2.
+    int trapped = white_view("4k3/3p4/8/8/8/1P6/b1P5/4K3 w - -");
+    int free_ = white_view("4k3/3p4/8/8/8/1P6/2P5/b3K3 w - -");
+    EXPECT_GE(trapped - free_, 120);
+    // Knights at home cost 12 each while the board is full.
+    int home = white_view("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    EXPECT_EQ(home, 0);
+}
+
+TEST_F(eval_test, report_lines_under_uci)
+{
+    set_fen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 3 3");
+    uci_mode = 1;
+    testing::internal::CaptureStdout();
+    eval_report();
+    std::string out = testing::internal::GetCapturedStdout();
+    uci_mode = 0;
+    size_t start = 0;
+    int lines = 0;
+    while (start < out.size()) {
+        size_t end = out.find('\n', start);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_EQ(out.compare(start, 12, "info string "), 0) << out.substr(start, end - start);
+        start = end + 1;
+        lines++;
+    }
+    EXPECT_GE(lines, 9);
+    EXPECT_NE(out.find("king safety"), std::string::npos);
+    EXPECT_NE(out.find("total"), std::string::npos);
+    testing::internal::CaptureStdout();
+    eval_report();
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("info string"), std::string::npos);
 }

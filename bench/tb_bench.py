@@ -1,0 +1,106 @@
+#!/usr/bin/python3
+"""Tablebase figures.
+
+    bench/tb_bench.py [ENGINE]
+
+1. Probe rates with a warm cache over random 3-piece positions: the Gaviota library
+   alone, the engine's adapter, and the engine's probe of the position on the board
+   (builds bench/tb_probe_bench.cpp against build/libquillon_core.a).
+2. The cost of having tables where none applies: the same fixed-depth UCI searches of
+   middlegame positions with the 3-piece tables on and off (best of several runs each).
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+SOURCE = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BUILD = os.environ.get("QUILLON_BUILD", os.path.join(SOURCE, "build"))
+ENGINE = sys.argv[1] if len(sys.argv) > 1 else os.environ.get("QUILLON", os.path.join(BUILD, "quillon"))
+TABLES = "/usr/share/gaviotatb/gtb4"
+
+POSITIONS = [
+    "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
+    "r2q1rk1/pp2bppp/2n1pn2/3p4/3P4/2NBPN2/PP3PPP/R2Q1RK1 w - - 0 10",
+    "r1b2rk1/2q1bppp/p2ppn2/1p6/3BPP2/2N2B2/PPP3PP/R2Q1R1K w - - 0 14",
+    "2r2rk1/1bqnbppp/pp1ppn2/8/2PNP3/1PN1BB2/P3QPPP/2RR2K1 w - - 0 15",
+    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10",
+]
+DEPTH = int(os.environ.get("TB_BENCH_DEPTH", "9"))
+RUNS = int(os.environ.get("TB_BENCH_RUNS", "3"))
+
+
+def probe_rates():
+    library = os.path.join(BUILD, "libquillon_core.a")
+    with tempfile.TemporaryDirectory() as tmp:
+        exe = os.path.join(tmp, "tb_probe_bench")
+        subprocess.run(["g++", "-O2", "-std=c++20", "-I", os.path.join(SOURCE, "engine"),
+                        os.path.join(SOURCE, "bench", "tb_probe_bench.cpp"), library,
+                        "-lgaviotatb", "-lpthread", "-lrt", "-lm", "-o", exe], check=True)
+        out = subprocess.run([exe, TABLES], cwd=tmp, capture_output=True, text=True, timeout=300)
+        for line in out.stdout.splitlines():
+            if "probes/s" in line or line.startswith("positions"):
+                print(line)
+
+
+def search_seconds(rc):
+    """Wall time of the fixed-depth searches of all positions, and the node counts."""
+    with tempfile.TemporaryDirectory() as tmp:
+        with open(os.path.join(tmp, "quillon.rc"), "w") as f:
+            f.write(rc)
+        p = subprocess.Popen([ENGINE], cwd=tmp, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.STDOUT, text=True, bufsize=1)
+        p.stdin.write("uci\nisready\n")
+        p.stdin.flush()
+        for line in p.stdout:
+            if line.startswith("readyok"):
+                break
+        total = 0.0
+        nodes = []
+        for fen in POSITIONS:
+            p.stdin.write("ucinewgame\nposition fen %s\nisready\n" % fen)
+            p.stdin.flush()
+            for line in p.stdout:
+                if line.startswith("readyok"):
+                    break
+            start = time.monotonic()
+            p.stdin.write("go depth %d\n" % DEPTH)
+            p.stdin.flush()
+            last_nodes = 0
+            for line in p.stdout:
+                words = line.split()
+                if "nodes" in words:
+                    last_nodes = int(words[words.index("nodes") + 1])
+                if line.startswith("bestmove"):
+                    break
+            total += time.monotonic() - start
+            nodes.append(last_nodes)
+        p.stdin.write("quit\n")
+        p.stdin.flush()
+        p.wait(timeout=30)
+        return total, nodes
+
+
+def main():
+    print("Tablebase probes, warm cache (3-piece Gaviota tables, %s)" % TABLES)
+    probe_rates()
+    # quillon.rc: hash MB, tablebase cache MB, tablebase path, log, log file, learning,
+    # processes, personality.
+    on = "16\n4\n%s\n0\nquillon.log\n0\n1\n" % TABLES
+    off = "16\n0\n%s\n0\nquillon.log\n0\n1\n" % TABLES
+    best_on = best_off = None
+    for _ in range(RUNS):
+        t_off, n_off = search_seconds(off)
+        t_on, n_on = search_seconds(on)
+        best_off = t_off if best_off is None else min(best_off, t_off)
+        best_on = t_on if best_on is None else min(best_on, t_on)
+    print("Search, depth %d, %d middlegame positions (no table applies), best of %d:"
+          % (DEPTH, len(POSITIONS), RUNS))
+    print("  tables off: %.3f s  nodes %s" % (best_off, n_off))
+    print("  tables on:  %.3f s  nodes %s" % (best_on, n_on))
+    print("  slowdown with tables: %+.2f%%" % (100.0 * (best_on / best_off - 1.0)))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,319 @@
+// make_move_impl.h - the bodies of make, unmake and the legality test, one copy per side to
+// move, for make_move.cpp and for the few hot loops (perft) that call them directly.
+#pragma once
+#include "board/attack_tables.h"
+#include "board/make_move.h"
+
+// Rook squares of the four castlings: [type] = {from, to}.
+inline constexpr int castle_rook[5][2] = {
+    {0, 0}, {SQ_H1, SQ_F1}, {SQ_A1, SQ_D1}, {SQ_H8, SQ_F8}, {SQ_A8, SQ_D8}};
+
+// Both routines are written once for each side to move, so that every colour test is decided
+// at compile time. WHITE is the side that moves; C added to a white code gives its code.
+template <int WHITE> static inline __attribute__((always_inline)) void make_side(const move_s m)
+{
+    constexpr int C = WHITE ? 0 : 1;
+    constexpr int PAWN = white_pawn + C;
+    constexpr int KING = white_king + C;
+    uint64_t& own = WHITE ? white_occ : black_occ;
+    uint64_t& enemy = WHITE ? black_occ : white_occ;
+
+    const int f = m.from_sq;
+    const int t = m.to_sq;
+    const int p = board[f];
+    const int c = board[t];
+    const square_masks& F = square_mask[f];
+    const square_masks& T = square_mask[t];
+
+    // 1. Undo record.
+    undo_s& u = undo_stack[search_ply];
+    const int entry = list_index[f];
+    const int captured_entry = list_index[t];
+    const int ep = ep_target;
+    const int fifty = fifty_clock;
+    u.captured_index = (uint8_t)captured_entry;
+    u.saved_ep = (uint8_t)ep;
+    u.saved_fifty = (uint16_t)fifty;
+    u.saved_rot90 = occ_rot90;
+    u.saved_rot45b = occ_rot45b;
+    u.saved_rot45a = occ_rot45a;
+    u.saved_hash = hash_key;
+    u.saved_pawn_key = pawn_key;
+    if (ep)
+        ep_target = 0;
+
+    // 2. Rotated occupancies: the origin empties, the target fills.
+    if (!m.castle_type) {
+        occ_rot90 = (occ_rot90 & ~F.rot90) | T.rot90;
+        occ_rot45a = (occ_rot45a & ~F.rot45a) | T.rot45a;
+        occ_rot45b = (occ_rot45b & ~F.rot45b) | T.rot45b;
+    }
+
+    // 3. Fifty-move clock.
+    fifty_clock = (p == PAWN || c != empty_square) ? 0 : fifty + 1;
+
+    // 4. Piece list (entry 0 is unused, so a quiet move may clear it).
+    piece_list[entry] = t;
+    list_index[t] = entry;
+    list_index[f] = 0;
+
+    // 5. The captured piece.
+    uint64_t hash = hash_key;
+    if (c != empty_square) {
+        piece_list[captured_entry] = 0;
+        material_sum -= piece_value[c];
+        piece_tally[c]--;
+        piece_total--;
+        hash ^= zobrist_keys[c][t];
+        if (c == white_pawn + 1 - C)
+            pawn_key ^= zobrist_keys[c][t];
+        enemy ^= T.bb;
+        piece_bb[c] ^= T.bb;
+    }
+
+    // 6. The moving piece.
+    int placed = p;
+    const uint64_t move_bb = F.bb | T.bb;
+    if (p == PAWN) {
+        if (m.promo_piece) {
+            placed = m.promo_piece;
+            hash ^= zobrist_keys[p][f] ^ zobrist_keys[placed][t];
+            pawn_key ^= zobrist_keys[p][f];
+            material_sum += piece_value[placed] - piece_value[p];
+            piece_tally[p]--;
+            piece_tally[placed]++;
+            piece_bb[p] ^= F.bb;
+            piece_bb[placed] ^= T.bb;
+        } else {
+            const uint64_t z = zobrist_keys[p][f] ^ zobrist_keys[p][t];
+            hash ^= z;
+            pawn_key ^= z;
+            piece_bb[p] ^= move_bb;
+            if (m.ep_capture) {
+                constexpr int Q = white_pawn + 1 - C;
+                const int e = WHITE ? t - 12 : t + 12;
+                const int qe = list_index[e];
+                const square_masks& E = square_mask[e];
+                u.captured_index = (uint8_t)qe;
+                board[e] = empty_square;
+                piece_list[qe] = 0;
+                list_index[e] = 0;
+                piece_tally[Q]--;
+                piece_total--;
+                material_sum -= piece_value[Q];
+                hash ^= zobrist_keys[Q][e];
+                pawn_key ^= zobrist_keys[Q][e];
+                enemy ^= E.bb;
+                piece_bb[Q] ^= E.bb;
+                occ_rot90 ^= E.rot90;
+                occ_rot45a ^= E.rot45a;
+                occ_rot45b ^= E.rot45b;
+                touch_count[e]++;
+            } else if (t - f == 24 || f - t == 24) {
+                ep_target = (f + t) >> 1;
+            }
+        }
+        own ^= move_bb;
+    } else if (p == KING) {
+        if (WHITE)
+            white_king_sq = t;
+        else
+            black_king_sq = t;
+        hash ^= zobrist_keys[p][f] ^ zobrist_keys[p][t];
+        if (m.castle_type) {
+            const int ct = m.castle_type;
+            const int rf = castle_rook[ct][0];
+            const int rt = castle_rook[ct][1];
+            constexpr int ROOK = white_rook + C;
+            const int re = list_index[rf];
+            board[rf] = empty_square;
+            board[rt] = ROOK;
+            piece_list[re] = rt;
+            list_index[rt] = re;
+            list_index[rf] = 0;
+            hash ^= zobrist_keys[ROOK][rf] ^ zobrist_keys[ROOK][rt];
+            own ^= castle_occ_mask[ct];
+            piece_bb[ROOK] ^= castle_rook_mask[ct];
+            occ_rot90 ^= castle_rot90_mask[ct];
+            occ_rot45a ^= castle_rot45a_mask[ct];
+            occ_rot45b ^= castle_rot45b_mask[ct];
+            touch_count[rf]++;
+            touch_count[rt]++;
+            if (WHITE)
+                white_castled = ct;
+            else
+                black_castled = ct;
+        } else {
+            own ^= move_bb;
+        }
+    } else {
+        hash ^= zobrist_keys[p][f] ^ zobrist_keys[p][t];
+        piece_bb[p] ^= move_bb;
+        own ^= move_bb;
+    }
+    hash_key = hash;
+
+    // 7. Board, touch counts, side to move, ply.
+    board[t] = placed;
+    board[f] = empty_square;
+    touch_count[f]++;
+    touch_count[t]++;
+    white_to_play = !WHITE;
+    search_ply++;
+    all_occ = white_occ | black_occ;
+}
+
+template <int WHITE> static inline __attribute__((always_inline)) void unmake_side(const move_s m)
+{
+    constexpr int C = WHITE ? 0 : 1;
+    constexpr int PAWN = white_pawn + C;
+    constexpr int KING = white_king + C;
+    uint64_t& own = WHITE ? white_occ : black_occ;
+    uint64_t& enemy = WHITE ? black_occ : white_occ;
+
+    const int f = m.from_sq;
+    const int t = m.to_sq;
+    const int ply = --search_ply;
+    const undo_s& u = undo_stack[ply];
+    white_to_play = WHITE;
+
+    const int placed = board[t];
+    const int p = m.promo_piece ? PAWN : placed;
+    const square_masks& F = square_mask[f];
+    const square_masks& T = square_mask[t];
+    const uint64_t move_bb = F.bb | T.bb;
+
+    if (u.saved_ep != ep_target)
+        ep_target = u.saved_ep;
+    fifty_clock = u.saved_fifty;
+    occ_rot90 = u.saved_rot90;
+    occ_rot45b = u.saved_rot45b;
+    occ_rot45a = u.saved_rot45a;
+    hash_key = u.saved_hash;
+    pawn_key = u.saved_pawn_key;
+
+    // The mover goes back.
+    const int entry = list_index[t];
+    piece_list[entry] = f;
+    list_index[f] = entry;
+    board[f] = p;
+    touch_count[f]--;
+    touch_count[t]--;
+    own ^= move_bb;
+
+    if (p == PAWN) {
+        if (m.promo_piece) {
+            material_sum -= piece_value[placed] - piece_value[p];
+            piece_tally[p]++;
+            piece_tally[placed]--;
+            piece_bb[p] ^= F.bb;
+            piece_bb[placed] ^= T.bb;
+        } else {
+            piece_bb[p] ^= move_bb;
+            if (m.ep_capture) {
+                constexpr int Q = white_pawn + 1 - C;
+                const int e = WHITE ? t - 12 : t + 12;
+                const int qe = u.captured_index;
+                const uint64_t e_bb = square_mask[e].bb;
+                board[t] = empty_square;
+                list_index[t] = 0;
+                board[e] = Q;
+                piece_list[qe] = e;
+                list_index[e] = qe;
+                piece_tally[Q]++;
+                piece_total++;
+                material_sum += piece_value[Q];
+                enemy ^= e_bb;
+                piece_bb[Q] ^= e_bb;
+                touch_count[e]--;
+                all_occ = white_occ | black_occ;
+                return;
+            }
+        }
+    } else if (p == KING) {
+        if (WHITE)
+            white_king_sq = f;
+        else
+            black_king_sq = f;
+        if (m.castle_type) {
+            const int ct = m.castle_type;
+            const int rf = castle_rook[ct][0];
+            const int rt = castle_rook[ct][1];
+            constexpr int ROOK = white_rook + C;
+            const int re = list_index[rt];
+            board[rt] = empty_square;
+            board[rf] = ROOK;
+            piece_list[re] = rf;
+            list_index[rf] = re;
+            list_index[rt] = 0;
+            own ^= castle_occ_mask[ct] ^ move_bb;
+            piece_bb[ROOK] ^= castle_rook_mask[ct];
+            touch_count[rf]--;
+            touch_count[rt]--;
+            if (WHITE)
+                white_castled = 0;
+            else
+                black_castled = 0;
+        }
+    } else {
+        piece_bb[p] ^= move_bb;
+    }
+
+    // The captured piece comes back.
+    const int c = m.captured_piece;
+    board[t] = c;
+    if (c != empty_square) {
+        const int ce = u.captured_index;
+        piece_list[ce] = t;
+        list_index[t] = ce;
+        material_sum += piece_value[c];
+        piece_tally[c]++;
+        piece_total++;
+        enemy ^= T.bb;
+        piece_bb[c] ^= T.bb;
+    } else {
+        list_index[t] = 0;
+    }
+    all_occ = white_occ | black_occ;
+}
+
+template <int WHITE>
+static inline __attribute__((always_inline)) int legal_side(const move_s& m, int was_in_check)
+{
+    constexpr int C = WHITE ? 1 : 0;  // added to a white code gives the enemy's code
+    constexpr int BY = WHITE ? 0 : 1; // attacks by the enemy
+
+    // 1. Castling: the king's square, the square it crosses and its target.
+    if (m.castle_type) {
+        switch (m.castle_type) {
+        case 1:
+            return !is_attacked(SQ_E1, 0) && !is_attacked(SQ_F1, 0) && !is_attacked(SQ_G1, 0);
+        case 2:
+            return !is_attacked(SQ_E1, 0) && !is_attacked(SQ_D1, 0) && !is_attacked(SQ_C1, 0);
+        case 3:
+            return !is_attacked(SQ_E8, 1) && !is_attacked(SQ_F8, 1) && !is_attacked(SQ_G8, 1);
+        default:
+            return !is_attacked(SQ_E8, 1) && !is_attacked(SQ_D8, 1) && !is_attacked(SQ_C8, 1);
+        }
+    }
+
+    // 2. Full test after a move in check, en passant or a king move.
+    const int k = WHITE ? white_king_sq : black_king_sq;
+    const int t = m.to_sq;
+    if (was_in_check || m.ep_capture || t == k)
+        return !is_attacked(k, BY);
+
+    // 3. Only a line opened through the origin can expose the king; a piece moving along
+    //    the line keeps it closed.
+    const int8_t* steps = square_line_step[k];
+    const int step = steps[m.from_sq];
+    if (step == 0 || steps[t] == step)
+        return 1;
+    int sq = k + step;
+    int q;
+    while ((q = board[sq]) == empty_square)
+        sq += step;
+    if (step == 1 || step == -1 || step == 12 || step == -12)
+        return !(q == white_rook + C || q == white_queen + C);
+    return !(q == white_bishop + C || q == white_queen + C);
+}
