@@ -98,7 +98,7 @@ static const char* line_prefix(const char* line)
     if (xboard_mode) {
         static const char* const xboard_words[] = {
             "move ", "feature ", "pong ", "tellics", "telluser", "tellusererror", "Illegal move",
-            "Error", "1-0", "0-1", "1/2-1/2", "resign", "offer draw", "Hint:", "stat01:", "#"};
+            "Error (", "1-0", "0-1", "1/2-1/2", "resign", "offer draw", "Hint:", "stat01:", "#"};
         for (const char* w : xboard_words)
             if (begins(line, w))
                 return nullptr;
