@@ -5,7 +5,8 @@
 # Packages the build, the tests and the benchmarks need.
 PACKAGES = g++ cmake ninja-build libgtest-dev python3 python3-pytest \
            qt6-base-dev xvfb xauth libgaviotatb-dev gaviotatb \
-           stockfish polyglot gnuchess gnuchess-book fairymax phalanx toga2
+           stockfish polyglot gnuchess gnuchess-book fairymax phalanx toga2 \
+           scid-data pgn-extract
 
 JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

@@ -103,7 +103,7 @@ def main():
             time.sleep(0.4)
             t0 = time.monotonic()
             e.send("?")
-            now.append(e.wait_for("move ") - t0)
+            now.append(e.wait_for("\nmove ") - t0)
             e.send("force")
         e.close()
         report("xboard ? to move", now)
