@@ -25,6 +25,7 @@ TEST(parallel_layout, scoreboard_offsets)
         {"shutdown_ack[0]", offsetof(scoreboard_s, shutdown_ack[0]), 2180},
         {"reset_done[0]", offsetof(scoreboard_s, reset_done[0]), 2212},
         {"master_idle", offsetof(scoreboard_s, master_idle), 2244},
+        {"split_offers", offsetof(scoreboard_s, split_offers), 2304},
         {"sb_lock", offsetof(scoreboard_s, sb_lock), 2376},
         {"print_lock", offsetof(scoreboard_s, print_lock), 2380},
         {"settings", offsetof(scoreboard_s, settings), 2384},
