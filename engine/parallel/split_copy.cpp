@@ -30,12 +30,13 @@ static int ply_limit(int ply)
 }
 
 // The key history behind the node: the fifty-move window the repetition test
-// reads.  The record holds 1000 keys; game indices are kept modulo 1000, which
-// is the plain index in every game shorter than 1000 half-moves.
+// reads (a child of the node looks back to game_ply + search_ply - 1 - fifty_clock).  The record
+// holds 1000 keys; game indices are kept modulo 1000, which is the plain index in every game
+// shorter than 1000 half-moves.
 static void key_window(int* first, int* last)
 {
     *last = game_ply + search_ply;
-    *first = *last - fifty_clock;
+    *first = *last - fifty_clock - 1;
     if (*first < 0)
         *first = 0;
     if (*last - *first >= SP_GAME_KEYS)
