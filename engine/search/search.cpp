@@ -131,6 +131,7 @@ int search_move(search_node_s* n, int i, int fut_count, int lmr_count, int child
     const move_s m = moves[i];
     // a. Make it.
     make_move(moves, i);
+    tt_prefetch();
     store_search_key();
     path_move[ply + 1] = m;
     if (!check_legal(moves, i, in_check)) {
