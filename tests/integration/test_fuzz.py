@@ -50,6 +50,17 @@ def mutate(rng, line):
     return line
 
 
+# At the console a search is not interrupted by input, and "quit"/"exit" end the session:
+# the console fuzz leaves out whatever sets the engine thinking or ends it.
+CONSOLE_SKIP = ("go", "new", "white", "black", "reset", "analyze", "xboard", "uci", "quit", "exit",
+                "ucinewgame")
+
+
+def console_unsafe(line):
+    word = line.strip().lower().split(" ")[0] if line.strip() else ""
+    return word in CONSOLE_SKIP
+
+
 def fuzz_session(engine, mode, seconds, seed):
     rng = random.Random(seed)
     e = engine()
@@ -60,7 +71,7 @@ def fuzz_session(engine, mode, seconds, seed):
         e.send("uci")
         e.expect("uciok")
     else:
-        e.send("d")
+        e.send("d", "force")
     end = time.monotonic() + seconds
     while time.monotonic() < end:
         r = rng.random()
@@ -72,7 +83,7 @@ def fuzz_session(engine, mode, seconds, seed):
             data = b"x" * rng.randrange(60000, 300000) + b"quit\n"
         else:
             line = mutate(rng, rng.choice(WORDS))
-            if line.strip().lower() in ("quit", "exit") and mode == "console":
+            if mode == "console" and console_unsafe(line):
                 continue
             data = (line + "\n").encode("latin-1", "replace")
         e.send(raw=data)
