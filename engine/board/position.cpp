@@ -240,9 +240,15 @@ void rebuild_piece_lists()
                 black_king_sq = sq;
             material_sum += piece_value[code];
             piece_tally[code]++;
-            piece_total++;
-            piece_list[piece_total] = sq;
-            list_index[sq] = piece_total;
+            // A board set up square by square may hold more pieces than the list; those are
+            // left out of it rather than written past its end.
+            if (piece_total < MAX_PIECES) {
+                piece_total++;
+                piece_list[piece_total] = sq;
+                list_index[sq] = piece_total;
+            } else {
+                list_index[sq] = 0;
+            }
         } else {
             list_index[sq] = 0;
         }

@@ -547,3 +547,54 @@ TEST_F(eval_test, report_lines_under_uci)
     out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out.find("info string"), std::string::npos);
 }
+
+// ---- Style and anti-human terms ----
+
+TEST_F(eval_test, style_weighs_the_kings)
+{
+    // Both kings in danger; the style doubles one side's king-safety value.
+    set_fen("r5k1/r7/4N2Q/5N2/8/8/PPP2R2/1K1q1R2 w - -");
+    eval_breakdown br;
+    eval_breakdown_of(&br);
+    int kw = br.white_table, kb = br.black_table;
+    ASSERT_GT(kb, 0);
+    ASSERT_GT(kw, 0);
+    int neutral = br.total;
+    personality.style = STYLE_OFFENSIVE;
+    engine_side = 1;
+    eval_breakdown_of(&br);
+    EXPECT_EQ(br.total - neutral, kb); // 2 x kB - kW
+    engine_side = 0;
+    eval_breakdown_of(&br);
+    EXPECT_EQ(br.total - neutral, -kw); // kB - 2 x kW
+    personality.style = STYLE_DEFENSIVE;
+    eval_breakdown_of(&br);
+    EXPECT_EQ(br.total - neutral, kb); // black engine: 2 x kB - kW
+    engine_side = 1;
+    eval_breakdown_of(&br);
+    EXPECT_EQ(br.total - neutral, -kw);
+    engine_side = 0;
+}
+
+TEST_F(eval_test, anti_human_terms)
+{
+    set_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    int base = eval(-1000000, 1000000);
+    personality.anti_human = 1;
+    engine_side = 1;
+    EXPECT_EQ(eval(-1000000, 1000000), base - 10); // eight pawns on the board
+    engine_side = 0;
+    EXPECT_EQ(eval(-1000000, 1000000), base + 10);
+    personality.anti_human = 0;
+}
+
+TEST_F(eval_test, new_piece_values_reach_the_material_sum)
+{
+    set_fen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    personality.knight_pct = 150;
+    personality.pawn_pct = 50;
+    apply_personality();
+    int kept = material_sum;
+    rebuild_piece_lists();
+    EXPECT_EQ(material_sum, kept);
+}
