@@ -391,6 +391,7 @@ int search(int alpha, int beta, int depth, int after_null, int recapture_ext,
         const move_s m = moves[i];
         // a. Make it.
         make_move(moves, i);
+        tt_prefetch();
         store_search_key();
         path_move[ply + 1] = m;
         if (!check_legal(moves, i, in_check)) {
