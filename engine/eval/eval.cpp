@@ -445,11 +445,6 @@ void reset_eval_margins()
     }
 }
 
-void reset_lazy_margin()
-{
-    lazy_margin = 300;
-}
-
 // ---- Material ----
 
 int material_imbalance()
