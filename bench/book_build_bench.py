@@ -85,7 +85,8 @@ def stockfish_games(count, plies, seed, worker):
                     break
                 moves.append(best)
             else:
-                legal = [l.split(":")[0] for l in ask("go perft 1", "Nodes searched") if ": " in l]
+                legal = [l.split(":")[0] for l in ask("go perft 1", "Nodes searched")
+                         if re.match(r"^[a-h][1-8][a-h][1-8][nbrq]?: ", l)]
                 if not legal:
                     break
                 moves.append(rng.choice(legal))
@@ -124,8 +125,8 @@ def write_full_games(path, count, plies=80, seed=2026, workers=8):
                     n += 1
         exe = shutil.which("pgn-extract") or "/usr/games/pgn-extract"
         with open(cached + ".part", "w") as out:
-            subprocess.run([exe, "-s", raw], stdout=out,
-                           check=True, timeout=600)
+            subprocess.run([exe, "-s", raw], stdout=out, stderr=subprocess.DEVNULL, check=True,
+                           timeout=600)
         os.replace(cached + ".part", cached)
         os.remove(raw)
     shutil.copy(cached, path)

@@ -291,6 +291,8 @@ void free_key_cache()
 
 int build_book_from_pgn(FILE* pgn, int min_games)
 {
+    if (!key_cache || key_cache_size == 0)
+        return -1;
     store_failed = 0;
     log_printf("Building");
     pgn_game = 0;

@@ -183,7 +183,7 @@ int book_open(const char* name, int access)
             return 0;
         }
         int exclusive = access != BOOK_READ;
-        int wait_ms = access == BOOK_UPDATE ? -1 : 1000;
+        int wait_ms = access == BOOK_UPDATE ? -1 : access == BOOK_LEARN ? 1000 : 300;
         if (access == BOOK_UPDATE && !lock_file(f, 1, 0)) {
             book_message("Book file %s is in use by another engine, waiting.", name);
         }

@@ -18,7 +18,8 @@ import pytest
 SOURCE = os.environ.get("QUILLON_SOURCE") or os.path.join(os.path.dirname(__file__), "..", "..")
 DATA = os.path.join(SOURCE, "tests", "data", "book")
 ECO_FILE = "/usr/share/scid/data/scid.eco"
-CHESS_JS = os.path.join(SOURCE, "..", "shared", "tools", "match", "node_modules", "chess.js")
+SHARED = os.environ.get("QUILLON_SHARED") or os.path.join(SOURCE, "..", "shared")
+CHESS_JS = os.path.join(SHARED, "tools", "match", "node_modules", "chess.js")
 
 MENU = ("Book options: \n  1) Create book from PGN database\n  2) Import data from textbook\n"
         "  3) Import data from FBK (old Fritz book)\n  4) Clear (some) book data\n"
@@ -259,21 +260,28 @@ def test_two_engines_build_into_one_book(engine, tmp_path):
 
 # ---- Book moves in a UCI game ----
 def chess_positions(lines):
-    """FEN placement + side + castling + e.p. of every position along the SAN lines, and the
-    SAN -> coordinate translation, computed by chess.js."""
+    """Placement and side to move of every position along the SAN lines, computed by
+    chess.js (the lines are walked as a tree, each move made once)."""
     script = r"""
 const { Chess } = require(process.argv[1]);
 const lines = JSON.parse(require('fs').readFileSync(0, 'utf8'));
-const seen = {};
+const root = {};
 for (const line of lines) {
-  const c = new Chess();
-  for (const san of line) {
-    let m;
-    try { m = c.move(san); } catch (e) { break; }
-    if (!m) break;
-    seen[c.fen().split(' ').slice(0, 2).join(' ')] = 1;
-  }
+  let node = root;
+  for (const san of line) node = node[san] = node[san] || {};
 }
+const seen = {};
+const c = new Chess();
+(function walk(node) {
+  for (const san of Object.keys(node)) {
+    let m = null;
+    try { m = c.move(san); } catch (e) {}
+    if (!m) continue;
+    seen[c.fen().split(' ').slice(0, 2).join(' ')] = 1;
+    walk(node[san]);
+    c.undo();
+  }
+})(root);
 process.stdout.write(JSON.stringify(Object.keys(seen)));
 """
     out = subprocess.run(["node", "-e", script, CHESS_JS], input=json.dumps(lines),
@@ -282,18 +290,22 @@ process.stdout.write(JSON.stringify(Object.keys(seen)));
     return set(json.loads(out.stdout))
 
 
-def position_after(moves):
+def positions_along(moves):
+    """Placement and side to move after each prefix of a list of coordinate moves."""
     script = r"""
 const { Chess } = require(process.argv[1]);
 const c = new Chess();
-for (const u of JSON.parse(process.argv[2]))
+const out = [];
+for (const u of JSON.parse(process.argv[2])) {
   c.move({ from: u.slice(0, 2), to: u.slice(2, 4), promotion: u[4] || 'q' });
-process.stdout.write(c.fen().split(' ').slice(0, 2).join(' '));
+  out.push(c.fen().split(' ').slice(0, 2).join(' '));
+}
+process.stdout.write(JSON.stringify(out));
 """
     out = subprocess.run(["node", "-e", script, CHESS_JS, json.dumps(moves)],
                          capture_output=True, text=True, timeout=30)
     assert out.returncode == 0, out.stderr
-    return out.stdout
+    return json.loads(out.stdout)
 
 
 def engine_has_search():
@@ -319,15 +331,16 @@ def test_uci_game_plays_book_moves(engine, tmp_path):
     book_moves = 0
     for ply in range(30):
         e.send("position startpos" + (" moves " + " ".join(moves) if moves else ""),
-               "go wtime 60000 btime 60000")
+               "go wtime 10000 btime 10000")
         m = e.expect(r"^bestmove (\S+)", timeout=60)
         lines = m.string[:m.start()].splitlines()
-        searched = any(l.startswith("info depth") for l in lines)
         moves.append(m.group(1))
-        if searched:
-            break
-        # a book move comes at once and leads into a position of the book's lines
+        if any(l.startswith("info depth") for l in lines):
+            break   # searched: out of the book
         book_moves += 1
-        assert position_after(moves) in book_positions, moves
-    assert book_moves >= 4, moves
     assert e.quit() == 0
+    # each book move came at once and led into a position of the book's lines
+    assert 4 <= book_moves < 30, moves
+    reached = positions_along(moves)
+    for i in range(book_moves):
+        assert reached[i] in book_positions, moves[:i + 1]

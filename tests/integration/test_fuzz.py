@@ -1,6 +1,7 @@
 """A bounded protocol fuzzer: random and mutated command lines, long lines, binary bytes
 and commands in the wrong state, for a few seconds per protocol. The engine must neither
 crash nor hang, and must still answer "isready"/"ping" at the end."""
+import os
 import random
 import time
 
@@ -50,9 +51,17 @@ def mutate(rng, line):
     return line
 
 
-def fuzz_session(engine, mode, seconds, seed):
+def fuzz_session(engine, mode, seconds, seed, directory=None):
     rng = random.Random(seed)
-    e = engine()
+    if mode == "console":
+        # Console input never interrupts a search, so the console session keeps every
+        # search shallow: a personality of depth 2 (which "new" restores), and no line that
+        # raises the depth.
+        with open(os.path.join(directory, "shallow.per"), "w") as f:
+            f.write("maximum depth=2\n")
+        e = engine(rc="16\n1\nTB\n0\nq.log\n1\n1\nshallow.per\n")
+    else:
+        e = engine()
     e.expect("Quillon: ")
     if mode == "xboard":
         e.send("xboard", "protover 2")
@@ -74,6 +83,8 @@ def fuzz_session(engine, mode, seconds, seed):
             line = mutate(rng, rng.choice(WORDS))
             if line.strip().lower() in ("quit", "exit") and mode == "console":
                 continue
+            if mode == "console" and ("999" in line or "maximum depth" in line.lower()):
+                continue
             data = (line + "\n").encode("latin-1", "replace")
         e.send(raw=data)
         if rng.random() < 0.2:
@@ -84,13 +95,14 @@ def fuzz_session(engine, mode, seconds, seed):
         e.send("stop", "isready")
         e.expect("readyok", timeout=20)
     else:
-        e.send(".", "exit", "force", "ping 424242")
+        # A session that wandered into UCI holds an infinite search's bestmove until "stop".
+        e.send("stop", ".", "exit", "force", "ping 424242")
         e.expect("pong 424242", timeout=20)
     assert e.quit(timeout=20) == 0
 
 
-def test_fuzz_console(engine):
-    fuzz_session(engine, "console", 3, 1)
+def test_fuzz_console(engine, tmp_path):
+    fuzz_session(engine, "console", 3, 1, str(tmp_path))
 
 
 def test_fuzz_xboard(engine):

@@ -299,6 +299,42 @@ TEST_F(book_choice_test, damaged_book_plays_without_it)
     EXPECT_EQ(out.substr(0, 12), "info string ");
 }
 
+#if __has_include("search/search.h")
+// A book move into a position seen twice before abandons the book for the game.
+TEST_F(book_choice_test, repetition_abandons_the_book)
+{
+    const char* moves[] = {"g1f3", "g8f6", "f3g1", "f6g8", "g1f3", "g8f6", "f3g1"};
+    init_board();
+    compute_keys();
+    uint64_t start_key = hash_key;
+    game_ply = 0;
+    for (const char* text : moves) {
+        move_s m;
+        ASSERT_EQ(parse_move(text, &m), 1);
+        game_keys[game_ply] = hash_key;
+        game_moves[game_ply] = m;
+        search_ply = 0;
+        make_move(&m, 0);
+        game_undo[game_ply] = undo_stack[0];
+        search_ply = 0;
+        game_ply++;
+    }
+    // the book knows the start position (after ...Ng8) and a quiet alternative
+    ASSERT_EQ(book_open("quillon.bok"), 1);
+    book_entry e = new_book_entry(50, FLAG_GOOD, 0, 0);
+    ASSERT_EQ(book_store(start_key, &e), 0);
+    book_close();
+    book_ply = 7;
+    testing::internal::CaptureStdout();
+    move_s m = choose_book_move();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(m.from_sq, 0);
+    EXPECT_EQ(book_ply, 70);
+    EXPECT_EQ(book_history_len, 0u);
+    game_ply = 0;
+}
+#endif
+
 // ---- Opening learning ----
 
 TEST_F(book_choice_test, learning_examples)

@@ -1,0 +1,103 @@
+// poll.cpp - the periodic check of a running search: input waiting, the clock, and the two
+// time extensions (after a fail low, and while a new best root move is re-searched).
+#include <ctime>
+
+#include "search/pending.h"
+#include "search/search.h"
+
+namespace {
+
+int64_t start_ms;
+uint64_t last_poll_block = ~0ull;
+int near_deadline;   // poll every 2^8 nodes once the end of the allotment is close
+
+int64_t now_ms()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (int64_t)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+void stop_now()
+{
+    time_exit = 1;
+    stop_all_workers();
+}
+
+}  // namespace
+
+void mark_search_start()
+{
+    start_ms = now_ms();
+    last_poll_block = ~0ull;
+    near_deadline = 0;
+}
+
+int elapsed_centis()
+{
+    int64_t ms = now_ms() - start_ms;
+    return (int)(ms / 10);
+}
+
+int elapsed_millis()
+{
+    return (int)(now_ms() - start_ms);
+}
+
+int search_poll()
+{
+    if (!is_master)
+        return 0;
+    // Poll once per block of 2^node_check_shift nodes (the first node of each block that
+    // reaches a poll); near the deadline the blocks shrink so the move is never late.
+    int shift = near_deadline && node_check_shift > 8 ? 8 : node_check_shift;
+    uint64_t block = nodes >> shift;
+    if (block == last_poll_block)
+        return 0;
+    last_poll_block = block;
+
+    // 1. Input that must be handled stops the search.
+    if (input_pending()) {
+        stop_now();
+        return 1;
+    }
+    // 2. Within the allotment, or too early to stop.
+    int elapsed = elapsed_centis();
+    if (time_for_move != NO_TIME_LIMIT && time_for_move - elapsed < 20)
+        near_deadline = 1;
+    if (elapsed < time_for_move)
+        return 0;
+    if (iteration_depth <= 2) {
+        // A fixed time per move is a hard bound once a move is known.
+        if (fixed_time > 0 && iteration_depth == 2) {
+            stop_now();
+            return 1;
+        }
+        return 0;
+    }
+    // 3. A fail low earns the long extension.
+    int floor1000 = 1000;
+    if (failed == 1 && time_extension_state != 2 && fixed_time == 0 &&
+        time_left > (7 * time_for_move > floor1000 ? 7 * time_for_move : floor1000)) {
+        int t = time_for_move;
+        if (time_extension_state == 0)
+            time_for_move += 2 * allocate_time();
+        time_for_move += 3 * allocate_time();
+        time_extension_state = 2;
+        if (!uci_mode)
+            log_printf("Extended from %d to %d, time left %d\n", t, time_for_move, time_left);
+        near_deadline = 0;
+        return 0;
+    }
+    // 4. A new best move being re-searched earns the short one.
+    if (new_best_pending == 1 && time_extension_state == 0 && fixed_time == 0 &&
+        time_left > (6 * time_for_move > floor1000 ? 6 * time_for_move : floor1000)) {
+        time_extension_state = 1;
+        time_for_move += 2 * allocate_time();
+        near_deadline = 0;
+        return 0;
+    }
+    // 5. Time is up.
+    stop_now();
+    return 1;
+}

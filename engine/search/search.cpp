@@ -1,0 +1,557 @@
+// search.cpp - the principal search below the root: table and tablebase cut-offs,
+// recognizers, null move with endgame verification, internal iterative deepening,
+// multi-cut, the singular test, fractional extensions, late-move reductions, futility.
+#include "board/attack_tables.h"
+#include "board/make_move.h"
+#include "board/position.h"
+#include "search/pending.h"
+#include "search/search.h"
+#include "search/tt.h"
+
+int iteration_depth, seldepth;
+uint64_t nodes, qnodes;
+search_stats_s search_stats;
+
+namespace {
+
+inline int pieces_of(int white)
+{
+    if (white)
+        return piece_tally[white_knight] + piece_tally[white_bishop] + piece_tally[white_rook] +
+               piece_tally[white_queen];
+    return piece_tally[black_knight] + piece_tally[black_bishop] + piece_tally[black_rook] +
+           piece_tally[black_queen];
+}
+
+// Extension schedule: full near the root, shrinking with distance (D = iteration depth).
+inline int schedule(int p, int a, int b, int c)
+{
+    const int d = iteration_depth;
+    if (p <= d)
+        return a;
+    if (p <= 2 * d)
+        return b;
+    if (p <= 3 * d)
+        return c;
+    return 0;
+}
+
+inline int stopped(int worker_ctx)
+{
+    return time_exit || must_stop(worker_ctx) || search_aborted();
+}
+
+// Whether the tablebases are worth a probe at this node.
+bool tablebase_probe_wanted()
+{
+    if (!tb_enabled || tb_max_pieces <= 0)
+        return false;
+    const int p = search_ply, d = iteration_depth, n = piece_total;
+    const move_s& last = path_move[p];
+    bool forcing = last.captured_piece != empty_square || last.promo_piece != 0;
+    if (!forcing && p != 2)
+        return false;
+    int five = tb_max_pieces < 5 ? tb_max_pieces : 5;
+    return (n <= tb_max_pieces && (p == 2 || p < d / 2)) || (p < d && n <= five) ||
+           (tb_max_pieces >= 3 && n <= 3) || (tb_max_pieces >= 3 && n == 4 && p <= d + 1);
+}
+
+inline void record_quiet_cutoff(const move_s& m, int depth)
+{
+    const int ply = search_ply;
+    int p = board[m.from_sq];
+    history[p][m.to_sq] += depth / ONE_PLY;
+    if (!same_move(m, killer1[ply])) {
+        killer3[ply] = killer2[ply];
+        killer2[ply] = killer1[ply];
+        killer1[ply] = m;
+    }
+}
+
+inline void copy_pv_row(int ply, const move_s& m)
+{
+    pv[ply][ply] = m;
+    int len = pv_length[ply + 1];
+    if (len > MAX_PLY)
+        len = MAX_PLY;
+    for (int j = ply + 1; j < len; j++)
+        pv[ply][j] = pv[ply + 1][j];
+    pv_length[ply] = len > ply + 1 ? len : ply + 1;
+}
+
+}  // namespace
+
+int in_check_class()
+{
+    return in_check();
+}
+
+int is_repetition()
+{
+    const int g = game_ply, p = search_ply, f = fifty_clock;
+    if (f >= 4 && p > 1) {
+        int low = g + p - 1 - f;
+        if (low < 0)
+            low = 0;
+        for (int i = g + p - 3; i >= low; i -= 2)
+            if (i < GAME_HISTORY_SIZE && game_keys[i] == hash_key)
+                return 1;
+        return 0;
+    }
+    if (f >= 6 && p <= 1) {
+        int low = g + p - f;
+        if (low < 0)
+            low = 0;
+        int count = 0;
+        for (int i = g + p; i >= low; i -= 2)
+            if (i < GAME_HISTORY_SIZE && game_keys[i] == hash_key && ++count >= 2)
+                return 1;
+    }
+    return 0;
+}
+
+int search(int alpha, int beta, int depth, int after_null, int recapture_ext,
+           int single_reply_ext, int worker_ctx)
+{
+    const int ply = search_ply;
+    const int max_ply = search_depth_limit();
+
+    // 1. Horizon.
+    if (depth <= 0 || ply >= max_ply) {
+        count_node(0);
+        return quiesce(alpha, beta, 3 * iteration_depth, after_null ? 2 : 1, 0, worker_ctx);
+    }
+
+    // 2. Stops.
+    if (must_stop(worker_ctx))
+        return 0;
+    if (search_aborted())
+        return 0;
+    if (search_poll())
+        return 0;
+
+    // 3. Draws by repetition and the fifty-move rule.
+    pv_length[ply] = ply;
+    if (is_repetition() || fifty_clock > 99)
+        return draw_score_here();
+
+    // 4. Node kind, presumed from the ply until the table says more.
+    const int in_check = in_check_at[ply];
+    int cut_node = (ply % 2) == 0;
+
+    // 5. Transposition table.
+    tt_hit hit = {SCORE_REMOVED, TT_NO_MOVE, 0, 0, 0, 1};
+    int found = tt_probe(depth, beta, &hit);
+    if (found == TT_EXACT)
+        return hit.score;
+    if (found == TT_UPPER) {
+        if (hit.score <= alpha)
+            return hit.score;
+        cut_node = 0;
+    } else if (found == TT_LOWER) {
+        if (hit.score >= beta)
+            return hit.score;
+        cut_node = 1;
+    } else if (found == TT_SHALLOW) {
+        if (hit.score >= beta)
+            cut_node = 1;
+    } else {
+        hit.best_index = TT_NO_MOVE;
+        hit.mate_threat = hit.singular = hit.singular_extended = 0;
+    }
+    int table_best = hit.best_index == TT_NO_MOVE ? -1 : hit.best_index;
+    int mate_threat = hit.mate_threat;
+    int singular = hit.singular;
+    int singular_extended = hit.singular_extended;
+
+    // 6. Tablebases.
+    if (tablebase_probe_wanted()) {
+        int r = tb_probe_position();
+        if (r != NO_TB_RESULT) {
+            if (r == 0) {
+                int own = white_to_play ? material_sum : -material_sum;
+                r = own > 0 ? 1 : (own < 0 ? -1 : 0);
+            }
+            tt_store(r, SCORE_REMOVED, -SCORE_REMOVED, 0, 0, 0, 512, 0);
+            return r;
+        }
+    }
+
+    // 7. Endgame recognizers.
+    const int W = pieces_of(1), B = pieces_of(0);
+    int best = -MATE;
+    if (W <= 2 && B <= 2 && recognizer_registered()) {
+        int rscore;
+        int r = probe_recognizer(&rscore);
+        if (r == REC_EXACT)
+            return rscore;
+        if (r == REC_LOWER) {
+            if (rscore >= beta)
+                return rscore;
+            if (rscore > alpha)
+                alpha = rscore;
+            if (rscore > -MATE)
+                best = rscore;
+        } else if (r == REC_UPPER) {
+            if (rscore <= alpha)
+                return rscore;
+            if (rscore < beta)
+                beta = rscore;
+        }
+    }
+    const int entry_alpha = alpha;
+
+    // 8. Material on both sides.
+    const int both_have_pieces = W > 0 && B > 0;
+    const int own_pieces = white_to_play ? W : B;
+
+    // 9. Null move.
+    if (personality.nullmove_mode != 0 && !after_null && own_pieces > 0 && !in_check &&
+        hit.null_ok && !mate_threat) {
+        bool try_null = true;
+        // a. In the endgame a shallower real search must reach beta first (zugzwang).
+        if (game_phase == 2) {
+            int v = search(beta - 1, beta, depth - 48, 1, 0, 0, worker_ctx);
+            if (stopped(worker_ctx))
+                return 0;
+            if (v < beta)
+                try_null = false;
+        }
+        if (try_null) {
+            // b. Reduction by mode.
+            int R;
+            switch (personality.nullmove_mode) {
+            case 1: R = 24; break;
+            case 2: R = 32; break;
+            case 3: R = depth >= 48 ? 32 : 24; break;
+            default: R = (depth <= 40 || king_attack_signs()) ? 24 : 32; break;
+            }
+            // c. Pass the move.
+            const int saved_ep = ep_target;
+            const int saved_fifty = fifty_clock;
+            white_to_play ^= 1;
+            fifty_clock++;
+            ep_target = 0;
+            search_ply++;
+            in_check_at[ply + 1] = 0;
+            path_move[ply + 1] = move_s{};
+            store_search_key();
+            search_stats.null_tries++;
+            count_node(0);
+            int v = -search(-beta, 1 - beta, depth - R, 1, 0, 0, worker_ctx);
+            search_ply--;
+            white_to_play ^= 1;
+            fifty_clock = saved_fifty;
+            ep_target = saved_ep;
+            // d. The result.
+            if (stopped(worker_ctx))
+                return 0;
+            if (v >= beta) {
+                search_stats.null_cutoffs++;
+                tt_store(v, alpha, beta, table_best < 0 ? TT_NO_MOVE : table_best, 0, 0, depth,
+                         singular_extended);
+                return v;
+            }
+            if (v < -32168)
+                mate_threat = 1;
+        }
+    }
+
+    // 10. Moves.
+    move_s moves[MAX_MOVES];
+    int gain[MAX_MOVES], scores[MAX_MOVES], saved_scores[MAX_MOVES];
+    int generated;
+    int move_count;
+    if (in_check) {
+        generated = generate_evasions(moves, in_check_class());
+        move_count = 0;
+        for (int i = 0; i < generated && move_count < 2; i++) {
+            make_move(moves, i);
+            if (check_legal(moves, i, 1))
+                move_count++;
+            unmake_move(moves, i);
+        }
+    } else {
+        generated = generate_moves(moves);
+        move_count = generated;
+    }
+    if (table_best >= generated)
+        table_best = -1;
+
+    // 11. Ordering.
+    order_moves(moves, gain, scores, generated, table_best, -MATE);
+
+    // 12. Internal iterative deepening.
+    if (depth >= 32 && table_best < 0) {
+        bool good_capture = false;
+        for (int i = 0; i < generated; i++)
+            if (moves[i].captured_piece != empty_square && gain[i] > 0)
+                good_capture = true;
+        if (!good_capture) {
+            int pv_flag = searching_pv;
+            search(alpha, beta, depth / 2, 0, recapture_ext, single_reply_ext, worker_ctx);
+            if (stopped(worker_ctx))
+                return 0;
+            searching_pv = pv_flag;
+            order_moves(moves, gain, scores, generated, -1, -MATE);
+        }
+    }
+    const int on_pv = searching_pv;
+
+    // 13. Multi-cut: two of the first moves already beat beta at reduced depth.
+    if (personality.forward_pruning && !on_pv && !in_check && !mate_threat && depth >= 24 &&
+        move_count > 8 && cut_node && !(ply >= 2 && in_check_at[ply - 1]) &&
+        !(ply >= 3 && in_check_at[ply - 2]) && !(ply >= 4 && in_check_at[ply - 3])) {
+        for (int i = 0; i < generated; i++)
+            saved_scores[i] = scores[i];
+        search_stats.multicut_tries++;
+        int cuts = 0;
+        for (int tries = 0; tries < 9; tries++) {
+            int i = pick_move(scores, generated);
+            if (i < 0)
+                break;
+            make_move(moves, i);
+            store_search_key();
+            path_move[ply + 1] = moves[i];
+            int legal = check_legal(moves, i, in_check);
+            int v = 0;
+            if (legal) {
+                in_check_at[ply + 1] = gives_check(moves, i) ? 1 : 0;
+                count_node(0);
+                v = -search(-beta, 1 - beta, depth - 24, 0, recapture_ext, single_reply_ext,
+                            worker_ctx);
+            }
+            unmake_move(moves, i);
+            if (stopped(worker_ctx))
+                break;
+            if (legal && v >= beta && ++cuts >= 2) {
+                search_stats.multicut_cutoffs++;
+                tt_store(beta, alpha, beta, table_best < 0 ? TT_NO_MOVE : table_best, 0, 0,
+                         depth, singular_extended);
+                return beta;
+            }
+        }
+        if (stopped(worker_ctx))
+            return 0;
+        for (int i = 0; i < generated; i++)
+            scores[i] = saved_scores[i];
+    }
+
+    // 14. Singular test: the first move is better than all others by a margin.
+    if (personality.singular_extensions && !singular && !singular_extended && !mate_threat &&
+        depth >= 40 && move_count > 1 && game_phase != 2 && both_have_pieces) {
+        for (int i = 0; i < generated; i++)
+            saved_scores[i] = scores[i];
+        int pv_flag = searching_pv;
+        int tested = 0;
+        bool fail = false;
+        while (tested < 3 && !fail) {
+            int i = pick_move(scores, generated);
+            if (i < 0)
+                break;
+            make_move(moves, i);
+            store_search_key();
+            path_move[ply + 1] = moves[i];
+            if (!check_legal(moves, i, in_check)) {
+                unmake_move(moves, i);
+                continue;
+            }
+            in_check_at[ply + 1] = gives_check(moves, i) ? 1 : 0;
+            count_node(0);
+            if (tested == 0) {
+                int v = -search(-alpha - 1, -alpha, depth - 32, 0, recapture_ext,
+                                single_reply_ext, worker_ctx);
+                if (!(v > alpha))
+                    fail = true;
+            } else {
+                int v = -search(49 - alpha, 50 - alpha, depth - 32, 0, recapture_ext,
+                                single_reply_ext, worker_ctx);
+                if (!(v <= alpha - 50))
+                    fail = true;
+            }
+            unmake_move(moves, i);
+            tested++;
+            if (stopped(worker_ctx))
+                return 0;
+        }
+        if (!fail && tested > 0)
+            singular = 1;
+        searching_pv = pv_flag;
+        for (int i = 0; i < generated; i++)
+            scores[i] = saved_scores[i];
+    }
+
+    // 15. The move loop.
+    int first = 1, moves_done = 1, best_index = -1, pruned = 0, no_legal = 1;
+    const int mover_white = white_to_play;
+    for (;;) {
+        int i = pick_move(scores, generated);
+        if (i < 0)
+            break;
+        const move_s m = moves[i];
+        // a. Make it.
+        make_move(moves, i);
+        tt_prefetch();
+        store_search_key();
+        path_move[ply + 1] = m;
+        if (!check_legal(moves, i, in_check)) {
+            unmake_move(moves, i);
+            continue;
+        }
+        // b. Extensions (16).
+        const int gives = gives_check(moves, i) ? 1 : 0;
+        in_check_at[ply + 1] = gives;
+        const int p = ply + 1;
+        int e = 0, reduction = 0, child_recapture = 0, child_single = 0;
+        const int mover = board[m.to_sq];
+        // a) Check.
+        if (p < max_ply + 1 && gives) {
+            e = schedule(p, 8, 4, 2);
+            search_stats.check_exts++;
+            if (personality.extra_tactics && single_reply_ext == 0 && p >= 2 &&
+                in_check_at[p - 2] && (p < 5 || !in_check_at[p - 4]))
+                e += schedule(p, 6, 3, 1);
+            int lead = mover_white ? material_sum : -material_sum;
+            if (lead > 1300 + lazy_margin / 2)
+                e /= 2;
+        }
+        // b) Pawn to the seventh or promotion.
+        if (p < max_ply + 1 &&
+            ((mover == white_pawn && rank_of[m.to_sq] >= 7) ||
+             (mover == black_pawn && rank_of[m.to_sq] <= 2) || m.promo_piece)) {
+            e += schedule(p, 6, 3, 1);
+            search_stats.pawn_exts++;
+        }
+        // c) Single reply.
+        if (personality.extra_tactics && move_count == 1 && p <= max_ply + 1) {
+            e += schedule(p, 6, 3, 1);
+            child_single = 1;
+            search_stats.single_reply_exts++;
+        }
+        // d) Mate threat.
+        if (mate_threat && p <= max_ply + 1) {
+            e += schedule(p, 6, 3, 1);
+            search_stats.mate_threat_exts++;
+        }
+        // e) Recapture.
+        const move_s& prev = path_move[ply];
+        if (e == 0 && recapture_ext == 0 && p > 2 && p < max_ply + 1 &&
+            m.captured_piece != empty_square && prev.captured_piece != empty_square &&
+            prev.to_sq == m.to_sq && !is_null_move(prev)) {
+            e = schedule(p, 6, 3, 1);
+            child_recapture = 1;
+            search_stats.recapture_exts++;
+        }
+        // f) Into a pure pawn ending.
+        if (m.captured_piece != empty_square && m.captured_piece != white_pawn &&
+            m.captured_piece != black_pawn && pieces_of(1) + pieces_of(0) == 0)
+            e += 24;
+        // g) Singular move.
+        if (singular && e > 0 && first) {
+            singular_extended = 1;
+        } else if (personality.singular_extensions && e == 0 && singular && first) {
+            e = schedule(p, 6, 3, 1);
+            singular_extended = 0;
+            search_stats.singular_exts++;
+        }
+        // h) Underpromotion.
+        if (m.promo_piece && m.promo_piece != white_queen && m.promo_piece != black_queen)
+            e -= 8;
+        // i) Late-move reduction.
+        if (personality.selectivity > 0 && e == 0 && moves_done > 10) {
+            reduction = 8 * personality.selectivity;
+            e = -reduction;
+        }
+        // j) One ply at most.
+        if (personality.limit_extensions && e > 8)
+            e = 8;
+
+        // c. Futility near the horizon: a quiet-looking move that cannot lift the
+        // static score above alpha is not searched (it still counts as done).
+        int v = 0;
+        bool searched = false;
+        bool skip = false;
+        if (personality.futility_pruning && !in_check && !mate_threat && moves_done > 4 &&
+            depth <= 24 && (e == 0 || reduction) && -eval(-alpha - 1, -alpha) <= alpha) {
+            skip = true;
+            pruned = 1;
+        }
+        if (!skip) {
+            // d. Search it.
+            count_node(0);
+            if (first) {
+                v = -search(-beta, -alpha, depth + e - 8, 0, child_recapture, child_single,
+                            worker_ctx);
+            } else {
+                v = -search(-alpha - 1, -alpha, depth + e - 8, 0, child_recapture, child_single,
+                            worker_ctx);
+                if (v > best && !time_exit && v > alpha) {
+                    if (reduction)
+                        e += reduction;
+                    if (v < beta || reduction) {
+                        search_stats.researches++;
+                        v = -search(-beta, -alpha, depth + e - 8, 0, child_recapture,
+                                    child_single, worker_ctx);
+                    }
+                }
+            }
+            searched = true;
+        }
+        // e. Done.
+        no_legal = 0;
+        if (searched && v > best) {
+            best = v;
+            best_index = i;
+        }
+        // f. Take it back.
+        unmake_move(moves, i);
+        if (stopped(worker_ctx))
+            return 0;
+        // g. A better move.
+        if (searched && v > alpha) {
+            if (m.captured_piece == empty_square && !m.promo_piece)
+                record_quiet_cutoff(m, depth);
+            if (v >= beta) {
+                search_stats.cutoffs++;
+                if (first)
+                    search_stats.first_cutoffs++;
+                tt_store(v, entry_alpha, beta, i, mate_threat, singular, depth, singular_extended);
+                return v;
+            }
+            alpha = v;
+            copy_pv_row(ply, m);
+        }
+        // h. Split offer to idle processes.
+        try_split(moves, scores, generated, alpha, beta, best, depth, moves_done, mate_threat,
+                  recapture_ext, single_reply_ext, worker_ctx);
+        // i. Count it.
+        moves_done++;
+        first = 0;
+    }
+
+    // 17. After the loop.
+    const int store_index = best_index < 0 ? TT_NO_MOVE : best_index;
+    if (no_legal && !time_exit) {
+        int v = in_check ? ply - MATE : 0;
+        tt_store(v, SCORE_REMOVED, -SCORE_REMOVED, 0, mate_threat, singular, depth,
+                 singular_extended);
+        return v;
+    }
+    if (fifty_clock >= 99)
+        return 0;
+    if (time_exit)
+        return best;
+    if (best > entry_alpha) {
+        if (pruned)
+            tt_store(best, SCORE_REMOVED, SCORE_REMOVED, store_index, mate_threat, singular, depth,
+                     singular_extended);
+        else
+            tt_store(best, entry_alpha, beta, store_index, mate_threat, singular, depth,
+                     singular_extended);
+        return best;
+    }
+    if (!pruned)
+        tt_store(best, entry_alpha, beta, store_index, mate_threat, singular, depth,
+                 singular_extended);
+    return best;
+}

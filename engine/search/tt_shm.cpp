@@ -1,0 +1,211 @@
+// tt_shm.cpp - the transposition table's named POSIX shared-memory object: creation by the
+// master, attachment by workers, release, and sizing from megabytes in 64 bits.
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "search/pending.h"
+#include "search/tt.h"
+
+namespace {
+
+int tt_fd = -1;
+size_t tt_mapped_bytes = 0;
+char tt_name[64];
+int tt_owner = 0;   // this process created the object and unlinks it
+
+void make_name(int instance)
+{
+    snprintf(tt_name, sizeof tt_name, "/QuillonMapFile_Hash%d", instance);
+}
+
+uint64_t physical_memory()
+{
+    long pages = sysconf(_SC_PHYS_PAGES);
+    long page = sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || page <= 0)
+        return 0;
+    return (uint64_t)pages * (uint64_t)page;
+}
+
+// Creates the object under the current instance number (another one when the name is
+// taken), reserves its memory and maps it. Returns 0 on success, 1 when the object could
+// not be created, 2 when it could not be sized or mapped.
+int created_once = 0;
+
+// Whether a shared-memory object of this name exists (held by another engine).
+bool name_taken(const char* name)
+{
+    int fd = shm_open(name, O_RDONLY, 0);
+    if (fd >= 0) {
+        close(fd);
+        return true;
+    }
+    return errno != ENOENT;
+}
+
+int create_mapping(size_t bytes)
+{
+    int fd = -1;
+    // At start-up both objects of the instance must be free: the scoreboard is created
+    // under the same number right after the table.
+    if (!created_once) {
+        char sb_name[64];
+        snprintf(sb_name, sizeof sb_name, "/QuillonSBMapFile_Hash%d", map_id);
+        make_name(map_id);
+        if (name_taken(sb_name) || name_taken(tt_name))
+            map_id = draw_map_id();
+    }
+    for (int tries = 0; tries < 1000; tries++) {
+        make_name(map_id);
+        fd = shm_open(tt_name, O_CREAT | O_EXCL | O_RDWR, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            break;
+        map_id = draw_map_id();
+    }
+    created_once = 1;
+    if (fd < 0)
+        return 1;
+    // The memory is reserved now, so a table larger than the shared-memory file system can
+    // hold fails here with a message instead of faulting later when a page is touched.
+    if (ftruncate(fd, (off_t)bytes) != 0 || posix_fallocate(fd, 0, (off_t)bytes) != 0) {
+        close(fd);
+        shm_unlink(tt_name);
+        return 2;
+    }
+    void* base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (base == MAP_FAILED) {
+        close(fd);
+        shm_unlink(tt_name);
+        return 2;
+    }
+    tt_fd = fd;
+    tt_table = static_cast<tt_entry*>(base);
+    tt_mapped_bytes = bytes;
+    tt_owner = 1;
+    return 0;
+}
+
+void print_allocated()
+{
+    log_printf("Allocated %u hash entries, totalling %zu bytes, in shared memory.\n", tt_entries,
+               tt_mapped_bytes);
+}
+
+}  // namespace
+
+void tt_create()
+{
+    if (tt_entries == 0)
+        tt_entries = TT_DEFAULT_ENTRIES;
+    size_t bytes = (size_t)tt_entries * sizeof(tt_entry);
+    int r = create_mapping(bytes);
+    if (r == 1) {
+        log_printf("CreateFileMapping failed for transposition table!\n");
+        exit(1);
+    }
+    if (r == 2) {
+        log_printf("Error mapping transposition table\n");
+        exit(1);
+    }
+    print_allocated();
+}
+
+void tt_attach()
+{
+    make_name(map_id);
+    int fd = shm_open(tt_name, O_RDWR, 0600);
+    if (fd < 0) {
+        log_printf("Error opening mapping of hashtables\n");
+        exit(1);
+    }
+    size_t bytes = (size_t)tt_entries * sizeof(tt_entry);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || (uint64_t)st.st_size != (uint64_t)bytes || bytes == 0) {
+        close(fd);
+        log_printf("Error mapping hashtables\n");
+        exit(1);
+    }
+    void* base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (base == MAP_FAILED) {
+        close(fd);
+        log_printf("Error mapping hashtables\n");
+        exit(1);
+    }
+    tt_fd = fd;
+    tt_table = static_cast<tt_entry*>(base);
+    tt_mapped_bytes = bytes;
+    tt_owner = 0;
+}
+
+void tt_release()
+{
+    if (tt_table)
+        munmap(static_cast<void*>(tt_table), tt_mapped_bytes);
+    tt_table = nullptr;
+    tt_mapped_bytes = 0;
+    if (tt_fd >= 0)
+        close(tt_fd);
+    tt_fd = -1;
+    tt_unlink_name();
+}
+
+void tt_unlink_name()
+{
+    if (tt_owner && tt_name[0])
+        shm_unlink(tt_name);
+    tt_owner = 0;
+}
+
+int tt_set_size_mb(long long megabytes)
+{
+    uint64_t phys = physical_memory();
+    uint64_t bytes = megabytes > 0 ? (uint64_t)megabytes << 20 : 0;
+    uint64_t entries = bytes / sizeof(tt_entry);
+    if (megabytes < 1 || (phys && bytes > phys) || entries > 0xffffffffull) {
+        log_printf("Hash size of %lld MB refused, keeping %" PRIu64 " MB.\n", megabytes,
+                   ((uint64_t)tt_entries * sizeof(tt_entry)) >> 20);
+        return 0;
+    }
+    tt_entries = (uint32_t)entries;
+    return 1;
+}
+
+int tt_resize_mb(long long megabytes)
+{
+    uint32_t previous = tt_entries;
+    if (!tt_set_size_mb(megabytes))
+        return 0;
+    if (!tt_table)
+        return 1;
+    if (previous == tt_entries && tt_table) {
+        tt_clear();
+        return 1;
+    }
+    tt_release();
+    int r = create_mapping((size_t)tt_entries * sizeof(tt_entry));
+    if (r != 0) {
+        log_printf("Hash size of %lld MB could not be allocated, keeping %" PRIu64 " MB.\n",
+                   megabytes, ((uint64_t)previous * sizeof(tt_entry)) >> 20);
+        tt_entries = previous;
+        r = create_mapping((size_t)tt_entries * sizeof(tt_entry));
+        if (r == 1) {
+            log_printf("CreateFileMapping failed for transposition table!\n");
+            exit(1);
+        }
+        if (r == 2) {
+            log_printf("Error mapping transposition table\n");
+            exit(1);
+        }
+        print_allocated();
+        return 0;
+    }
+    print_allocated();
+    return 1;
+}
