@@ -126,7 +126,7 @@ def good_key(extra=""):
 def test_without_configuration_the_own_book_answers(tmp_path):
     e = start(tmp_path)
     try:
-        e.send("new", "go")
+        e.send("new", "sd 2", "go")
         e.expect(r"Loading Book Manager\.\.\.No Book To Open Found!\n")
         e.expect(r"Error initializing TL opening book!\n")
         e.expect(r"Book: moves: raw: 0 cut : 0", timeout=30)
@@ -155,7 +155,7 @@ def test_without_configuration_the_own_book_answers(tmp_path):
 def test_bad_configurations_fall_back_to_the_own_book(tmp_path, key_text, expected):
     e = start(tmp_path, key_text)
     try:
-        e.send("new", "go")
+        e.send("new", "sd 2", "go")
         e.expect(expected)
         e.expect(r"Error initializing TL opening book!\n")
         e.expect(r"Book: moves: raw: 0 cut : 0", timeout=30)
@@ -171,7 +171,7 @@ def test_truncated_primary_book(tmp_path):
     cut.write_bytes(open(BOOK, "rb").read()[:16 * 1000 + 5])
     e = start(tmp_path, "UserBook1=%s\nbkDistribution=100\nbkPrioritySelect=0\n" % cut)
     try:
-        e.send("new", "go")
+        e.send("new", "sd 2", "go")
         e.expect(r"Loading Book Manager\.\.\.No Book To Open Found!\nError initializing TL opening book!\n")
         e.send("quit")
         e.wait(30)
