@@ -293,9 +293,11 @@ def test_uci_options_reinitialise(engine):
 
 @needs_tables
 @pytest.mark.skipif(not os.path.exists(STOCKFISH), reason="stockfish is not installed")
-def test_krk_played_out_against_stockfish(engine):
+@pytest.mark.parametrize("start", ["8/8/8/4k3/8/8/8/1R2K3 w - - 0 1",
+                                   "8/8/8/4k3/8/8/8/1Q2K3 w - - 0 1",
+                                   "4k3/8/8/8/8/4K3/4P3/8 w - - 0 1"])
+def test_won_endings_played_out_against_stockfish(engine, start):
     library = Library()
-    start = "8/8/8/4k3/8/8/8/R3K3 w - - 0 1"
     e = uci_engine(engine)
     sf = subprocess.Popen([STOCKFISH], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                           stderr=subprocess.DEVNULL, text=True, bufsize=1)
