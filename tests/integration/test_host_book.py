@@ -235,3 +235,26 @@ def test_xboard_game_from_the_book(tmp_path):
         e.wait(30)
     finally:
         e.kill()
+
+
+@needs_book
+def test_book_text_without_a_legal_move_gives_no_book_move(tmp_path):
+    # A book whose only entry for the start position is no legal move (e2e5): the manager
+    # has nothing to offer, the engine searches, and its own book is not asked.
+    rnd = _random64()
+    key = Board().key(rnd)
+    move = (4 | 4 << 3) | (4 << 6 | 1 << 9)  # e2e5
+    book = tmp_path / "odd.bin"
+    book.write_bytes(struct.pack(">QHHI", key, move, 100, 0))
+    e = start(tmp_path, "UserBook1=%s\nbkDistribution=0\nbkPrioritySelect=0\n" % book)
+    try:
+        e.send("new", "sd 2", "go")
+        e.expect(r"Book Open OK\n")
+        e.expect(r"^EGTB Hits", timeout=30)
+        e.expect(r"^[a-h][1-8][a-h][1-8][qrbn]?$", timeout=30)
+        assert "Found book move" not in e.output
+        assert "Book: moves:" not in e.output
+        e.send("quit")
+        e.wait(30)
+    finally:
+        e.kill()
