@@ -11,10 +11,7 @@
 
 pawn_entry pawn_hash[PAWN_HASH_ENTRIES];
 uint64_t pawn_hash_probes, pawn_hash_hits;
-// Weak while the driver's stand-ins still define the margins; they are ours.
-__attribute__((weak)) int lazy_margin = 300;
-__attribute__((weak)) int eval_margin = 200;
-__attribute__((weak)) int king_safety_margin = 200;
+int        lazy_margin = 300, eval_margin = 200, king_safety_margin = 200;
 uint64_t eval_count, lazy_exit_count;
 uint8_t king_distance[144][144];
 
@@ -443,11 +440,6 @@ void reset_eval_margins()
     } else {
         lazy_margin = king_safety_margin = eval_margin = 5000;
     }
-}
-
-void reset_lazy_margin()
-{
-    lazy_margin = 300;
 }
 
 // ---- Material ----

@@ -59,7 +59,6 @@ extern int8_t rook_square_table[144], queen_square_table[144];
 void init_eval();          // king distances, square-of-pawn sets, mobility tables, weights
 void clear_pawn_hash();    // start-up, "new" table clears and "clear hash"
 void reset_eval_margins(); // at the start of every search
-void reset_lazy_margin();  // the driver's engine reset: lazy_margin = 300
 
 // Static score in centipawns from the side to move's view; may return a bound outside
 // the window [alpha, beta] when a lazy exit fires.

@@ -13,8 +13,8 @@
 #include "eval/eval.h"
 #include "eval/eval_internal.h"
 #include "eval/personality.h"
-#include "eval/pending.h"
 #include "parallel/smp.h"
+#include "search/search.h"
 
 personality_s personality;
 char personality_name[PERSONALITY_NAME_SIZE] = "Default";

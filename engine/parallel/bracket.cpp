@@ -2,9 +2,9 @@
 // start afresh, and at the end every split point freed and every helper home.
 #include "parallel/smp.h"
 #include "parallel/split.h"
-#include "parallel/pending_stubs.h"
-
-static int bracket_spins = 0;
+#include "driver/driver.h"
+#include "driver/log.h"
+#include "search/search.h"
 
 void smp_search_begin()
 {
@@ -42,18 +42,31 @@ void smp_search_end()
     sb_write(&scoreboard->is_aborted, 1);
     sb_give();
 
-    // Helpers notice the cleared busy flag at their next node and go home.
-    // A helper that died meanwhile is reaped so its flag cannot hold us.
-    for (;;) {
-        int busy = 0;
+    // Helpers notice the cleared busy flag at their next node and go back to
+    // their polling loop; only then are their node counts final.  A helper that
+    // died meanwhile is reaped so it cannot hold the master, and a helper that
+    // does not come back within a second is not waited for any longer.
+    for (int spins = 1, naps = 0;; spins++) {
+        int away = 0;
         for (int i = 1; i < search_processes && i < MAX_CPUS; i++)
-            busy |= sb_read(&scoreboard->proc_busy[i].busy);
-        if (!busy)
+            away |= sb_read(&scoreboard->proc_busy[i].working);
+        if (!away)
             break;
-        cpu_pause();
-        if (++bracket_spins % 65536 == 0) {
+        if ((spins & 1023) == 0) {
             reap_dead_workers();
-            stop_all_workers();
+            if (++naps > 20000)
+                break;
+            sleep_one_us();
+        } else {
+            cpu_pause();
+        }
+    }
+    // The master's totals become those of all processes.
+    if (smp_active()) {
+        for (int i = 1; i < search_processes && i < MAX_CPUS; i++) {
+            sb_nodes_line_s* line = &scoreboard->proc_nodes[i];
+            nodes += __atomic_exchange_n(&line->nodes, 0, __ATOMIC_RELAXED);
+            qnodes += __atomic_exchange_n(&line->qnodes, 0, __ATOMIC_RELAXED);
         }
     }
     sb_write(&scoreboard->master_idle, 1);

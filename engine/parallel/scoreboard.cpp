@@ -1,7 +1,9 @@
 // scoreboard.cpp - the shared scoreboard: creation by the master, attachment by
 // a worker, release, and removal of both shared objects when the master ends.
 #include "parallel/smp.h"
-#include "parallel/pending_stubs.h"
+#include "driver/driver.h"
+#include "driver/log.h"
+#include "search/search.h"
 
 #include <dirent.h>
 #include <errno.h>

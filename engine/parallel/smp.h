@@ -125,7 +125,8 @@ static_assert(sizeof(split_point_s) == 13000, "a split point is 13,000 bytes");
 // of different processes never share a cache line.
 struct sb_busy_line_s {
     int32_t busy;
-    int32_t unused[31];
+    int32_t working; // a worker is away from its polling loop (helping at a split point)
+    int32_t unused[30];
 };
 struct sb_nodes_line_s {
     uint64_t nodes;
@@ -144,7 +145,9 @@ struct scoreboard_s {
     int32_t reset_done[MAX_CPUS];         // 2212
     int32_t master_idle;                  // 2244
     int32_t master_pid;                   // 2248 (reserved line: the master's process id)
-    int32_t reserved[31];
+    int32_t reserved[13];
+    int32_t split_offers; // 2304: split points opened, watched by idle pollers
+    int32_t reserved_line[17];
     int32_t sb_lock;                         // 2376
     int32_t print_lock;                      // 2380
     sb_settings_s settings;                  // 2384
@@ -191,6 +194,7 @@ inline void cpu_pause()
     __builtin_ia32_pause();
 }
 void sleep_one_ms();
+void sleep_one_us();
 
 // More than one process searches right now.
 inline int smp_active()
@@ -223,6 +227,7 @@ void worker_attach_table();      // worker: the transposition table at the maste
 void worker_apply_settings();    // worker: tablebases and personality weights
 void worker_reset_search();      // worker: the per-search tables, as the master resets them
 [[noreturn]] void worker_exit(); // worker: release the shared memory and end with status 0
+void worker_clear_time_exit();   // a helper starts at a split point unstopped
 
 // Worker side of start-up.
 int is_worker_command_line(int argc, char** argv);

@@ -44,3 +44,9 @@ void sleep_one_ms()
     timespec ts = {0, 1000000};
     nanosleep(&ts, nullptr);
 }
+
+void sleep_one_us()
+{
+    timespec ts = {0, 1000};
+    nanosleep(&ts, nullptr);
+}

@@ -4,6 +4,10 @@
 
 #include <stdint.h>
 
+#include "board/position.h"
+
+#include "board/position.h"
+
 // Statistics of the current search, printed as "SMP splits: ..." after a move.
 extern int splits;          // nodes this process split
 extern int bad_splits;      // split nodes that ended in a beta cutoff
@@ -25,8 +29,31 @@ int must_stop(int worker_ctx);
 // split point is still the one it joined.  Returns 0 to go back to polling.
 int worker_enter_split(int s);
 
-// Search side (the principal search calls these at a node).
-struct split_node_s;
+// A node of the principal search as its move loop and the split logic share it.
+struct search_node_s {
+    move_s* moves;
+    int* scores;    // ordering scores; taken moves hold -1000000
+    int generated;  // entries of moves
+    int move_count; // moves of the node (legal evasions, at most 2, in check)
+    int alpha, beta, entry_alpha, depth;
+    int in_check, mate_threat, singular, singular_extended;
+    int recapture_ext, single_reply_ext;
+    int worker_ctx; // split point the node is searched under, -1 for none
+    int best, best_index;
+    int moves_done, first, pruned, no_legal;
+    int split; // split point the node is split at, -1 for none
+};
+
+// The principal search's side: offer the node, merge after each own move
+// (1: the node is finished with *result), the owner's own cutoff, and the end
+// of the node's moves.  With one process nothing is ever split.
+int try_split(search_node_s* n);
+int split_merge(search_node_s* n, int* result);
+void split_owner_cutoff(search_node_s* n, int score, int index);
+void split_finish(search_node_s* n);
+int split_moves_done(int s);
+void split_count_move(int s);
+
 int help_at_split(int s);
 void help_while_waiting(int s);
 void save_to_split(int s);

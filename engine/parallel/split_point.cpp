@@ -2,7 +2,10 @@
 // results, joining and leaving, and the stop test of a node.
 #include "parallel/split.h"
 #include "parallel/smp.h"
-#include "parallel/pending_stubs.h"
+#include "driver/driver.h"
+#include "driver/log.h"
+#include "search/search.h"
+#include "parallel/smp.h"
 
 int splits = 0;
 int bad_splits = 0;
@@ -152,6 +155,18 @@ void leave_split(int s)
     sb_give();
 }
 
+int split_moves_done(int s)
+{
+    return sb_read(&sp_of(s)->sp_moves_done);
+}
+
+void split_count_move(int s)
+{
+    sb_take();
+    sp_of(s)->sp_moves_done++;
+    sb_give();
+}
+
 int must_stop(int worker_ctx)
 {
     if (!smp_active())
@@ -179,22 +194,36 @@ static int attached(const split_point_s* sp)
     return 0;
 }
 
-// The copy and the busy flag happen in one hold of the lock, together with
-// the check that the record is still the live split point this process
-// joined: the end of a search frees and marks every record under the same
-// lock, so a late worker never works on a finished search's node.
+// The position block of a split point is written only while the record is
+// being opened, so it is copied without the lock; the record is checked under
+// the lock before and after the copy.  The end of a search frees and marks
+// every record under the lock and a re-opened record has a new helper list, so
+// a worker never works on a finished search's node or a torn copy.
+static int still_joined(const split_point_s* sp)
+{
+    return sp->sp_active && !sp->sp_stale && attached(sp) && !sb_read(&scoreboard->is_aborted);
+}
+
 int worker_enter_split(int s)
 {
     split_point_s* sp = sp_of(s);
     sb_take();
-    if (!sp->sp_active || sp->sp_stale || !attached(sp) || sb_read(&scoreboard->is_aborted)) {
+    int ok = still_joined(sp);
+    sb_give();
+    if (ok) {
+        load_from_split(s);
+        sb_take();
+        ok = still_joined(sp);
+        if (ok) {
+            sb_write(&scoreboard->proc_busy[proc_id].busy, 1);
+            sb_write(&scoreboard->proc_busy[proc_id].working, 1);
+        }
         sb_give();
+    }
+    if (!ok) {
         leave_split(s);
         return 0;
     }
-    load_from_split(s);
-    sb_write(&scoreboard->proc_busy[proc_id].busy, 1);
-    sb_give();
     worker_clear_time_exit();
     return 1;
 }

@@ -2,7 +2,9 @@
 // worker's own start-up and its polling loop.
 #include "parallel/smp.h"
 #include "parallel/split.h"
-#include "parallel/pending_stubs.h"
+#include "driver/driver.h"
+#include "driver/log.h"
+#include "search/search.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -132,6 +134,7 @@ void reap_dead_workers()
             report("Worker %d ended unexpectedly.\n", i);
             sb_take();
             sb_write(&scoreboard->proc_busy[i].busy, 0);
+            sb_write(&scoreboard->proc_busy[i].working, 0);
             sb_give();
         }
     }
@@ -316,6 +319,8 @@ void worker_start()
 void worker_main()
 {
     sb_write(&scoreboard->proc_busy[proc_id].busy, 0);
+    int offers_seen = -1;
+    unsigned idle_looks = 0;
     for (;;) {
         cpu_pause();
         if (sb_read(&scoreboard->master_idle))
@@ -328,12 +333,21 @@ void worker_main()
             worker_reset_search();
             sb_write(&scoreboard->reset_done[proc_id], 1);
         }
+        // The split points are scanned only when new ones were opened (and now
+        // and then regardless), so idle workers do not keep pulling the
+        // cache lines their owners write.
+        int offers = sb_read(&scoreboard->split_offers);
+        if (offers == offers_seen && (++idle_looks & 255) != 0)
+            continue;
+        offers_seen = offers;
         int s = join_split(1);
         if (s < 0)
             continue;
+        offers_seen = -1;
         if (!worker_enter_split(s))
             continue;
         help_at_split(s);
         sb_write(&scoreboard->proc_busy[proc_id].busy, 0);
+        sb_write(&scoreboard->proc_busy[proc_id].working, 0);
     }
 }

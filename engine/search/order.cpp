@@ -117,101 +117,62 @@ int pick_move(int* scores, int count)
     return best;
 }
 
-// ---- Static exchange evaluation on the mailbox ----
+// ---- Static exchange evaluation on the bitboards ----
 //
-// Attackers are collected by walking the eight lines out of the target square; a piece
-// that is used up uncovers the next piece behind it on the same line (x-ray), whichever
-// colour it has. The mover itself is taken out first, which uncovers what stood behind it.
+// The attackers of the target square are taken from the piece bitboards with the current
+// occupancy minus the pieces already used up; after each capture the slider attacks are
+// recomputed, which brings in the x-rays behind the piece that just left (of either colour).
+// The mover itself is taken out first, which uncovers what stood behind it.
 namespace {
 
-constexpr int LINE_STEPS[8] = {12, -12, 1, -1, 13, 11, -13, -11};   // 4 straight, 4 diagonal
-constexpr int KNIGHT_STEPS[8] = {10, -10, 14, -14, 23, -23, 25, -25};
-
-struct see_attacker {
-    int square;
-    int rank;    // pawn 0, knight 1, bishop 2, rook 3, queen 4, king 5
-    int dir;     // index into LINE_STEPS, -1 for knights
-};
-
-inline int kind_rank(int code)
+// Nearest blocker along one ray: rays towards lower bit numbers (left, up, up-left,
+// up-right) meet it at the highest set bit, the others at the lowest.
+inline uint64_t ray_attack(int dir, int bit, uint64_t occ)
 {
-    switch (code) {
-    case white_pawn: case black_pawn: return 0;
-    case white_knight: case black_knight: return 1;
-    case white_bishop: case black_bishop: return 2;
-    case white_rook: case black_rook: return 3;
-    case white_queen: case black_queen: return 4;
-    default: return 5;
-    }
+    uint64_t r = ray[dir][bit];
+    uint64_t blockers = r & occ;
+    if (!blockers)
+        return r;
+    int nearest = (dir == RAY_LEFT || dir == RAY_UP || dir == RAY_UP_LEFT || dir == RAY_UP_RIGHT)
+                      ? 63 - __builtin_clzll(blockers)
+                      : __builtin_ctzll(blockers);
+    return r ^ ray[dir][nearest];
 }
 
-
-inline int colour_white(int code) { return code & 1; }
-
-// Whether a piece standing `distance` steps from the target along line `dir` attacks it.
-bool line_attacker(int code, int dir, int distance)
+inline uint64_t straight_attacks(int bit, uint64_t occ)
 {
-    bool straight = dir < 4;
-    switch (code) {
-    case white_rook: case black_rook: return straight;
-    case white_bishop: case black_bishop: return !straight;
-    case white_queen: case black_queen: return true;
-    case white_king: case black_king: return distance == 1;
-    case white_pawn:   // a white pawn attacks upwards: it stands at target - 11 or - 13
-        return distance == 1 && (LINE_STEPS[dir] == -11 || LINE_STEPS[dir] == -13);
-    case black_pawn:
-        return distance == 1 && (LINE_STEPS[dir] == 11 || LINE_STEPS[dir] == 13);
-    default: return false;
-    }
+    return ray_attack(RAY_LEFT, bit, occ) | ray_attack(RAY_RIGHT, bit, occ) |
+           ray_attack(RAY_UP, bit, occ) | ray_attack(RAY_DOWN, bit, occ);
 }
 
-// The first piece along line dir beyond square `from` (exclusive), skipping `skip`;
-// adds it to the list of its colour if it attacks the target through the line.
-void add_line_piece(int to, int dir, int from, int skip, see_attacker* w, int* nw,
-                    see_attacker* b, int* nb)
+inline uint64_t diagonal_attacks(int bit, uint64_t occ)
 {
-    int step = LINE_STEPS[dir];
-    int distance = (from - to) / step;
-    int sq = from + step;
-    distance++;
-    while (board[sq] != off_board) {
-        int code = board[sq];
-        if (code != empty_square && sq != skip) {
-            if (is_piece(code) && line_attacker(code, dir, distance)) {
-                see_attacker a{sq, kind_rank(code), dir};
-                if (colour_white(code))
-                    w[(*nw)++] = a;
-                else
-                    b[(*nb)++] = a;
-            }
-            return;
-        }
-        sq += step;
-        distance++;
-    }
+    return ray_attack(RAY_UP_LEFT, bit, occ) | ray_attack(RAY_UP_RIGHT, bit, occ) |
+           ray_attack(RAY_DOWN_LEFT, bit, occ) | ray_attack(RAY_DOWN_RIGHT, bit, occ);
 }
 
 }  // namespace
 
 int see(int from_sq, int to_sq, int side, int promo_piece)
 {
-    see_attacker white_list[32], black_list[32];
-    int nw = 0, nb = 0;
-    for (int d = 0; d < 8; d++)
-        add_line_piece(to_sq, d, to_sq, from_sq, white_list, &nw, black_list, &nb);
-    for (int k = 0; k < 8; k++) {
-        int sq = to_sq + KNIGHT_STEPS[k];
-        if (sq < 0 || sq >= 144 || sq == from_sq)
-            continue;
-        int code = board[sq];
-        if (code == white_knight)
-            white_list[nw++] = see_attacker{sq, 1, -1};
-        else if (code == black_knight)
-            black_list[nb++] = see_attacker{sq, 1, -1};
-    }
+    const int to = bit_of_square[to_sq];
+    const int mover = board[from_sq];
+    const int target = board[to_sq];
+    uint64_t occ = all_occ & ~bit_mask[bit_of_square[from_sq]];
 
-    int mover = board[from_sq];
-    int target = board[to_sq];
+    const uint64_t straight = piece_bb[white_rook] | piece_bb[black_rook] |
+                              piece_bb[white_queen] | piece_bb[black_queen];
+    const uint64_t diagonal = piece_bb[white_bishop] | piece_bb[black_bishop] |
+                              piece_bb[white_queen] | piece_bb[black_queen];
+    const uint64_t kings = bit_mask[bit_of_square[white_king_sq]] |
+                           bit_mask[bit_of_square[black_king_sq]];
+    uint64_t attackers =
+        (white_pawn_from[to] & piece_bb[white_pawn]) | (black_pawn_from[to] & piece_bb[black_pawn]) |
+        (knight_attacks[to] & (piece_bb[white_knight] | piece_bb[black_knight])) |
+        (king_attacks[to] & kings) | (straight_attacks(to, occ) & straight) |
+        (diagonal_attacks(to, occ) & diagonal);
+    attackers &= occ;
+
     int gains[40];
     int depth = 0;
     int victim = is_piece(target) ? abs_value(target) : 0;
@@ -220,26 +181,39 @@ int see(int from_sq, int to_sq, int side, int promo_piece)
         victim = abs_value(white_pawn);   // en passant
     gains[0] = victim;
     int on_square = promo_piece ? abs_value(promo_piece) : abs_value(mover);
-    int stm = side ? 0 : 1;   // the opponent answers first (1 = white)
-    for (;;) {
-        see_attacker* list = stm ? white_list : black_list;
-        int* n = stm ? &nw : &nb;
-        if (*n == 0 || depth >= 38)
+    int white = side ? 0 : 1;   // the opponent answers first
+    // Least valuable first: pawn, knight, bishop, rook, queen, king.
+    static const int order_white[6] = {white_pawn, white_knight, white_bishop, white_rook,
+                                       white_queen, white_king};
+    static const int order_black[6] = {black_pawn, black_knight, black_bishop, black_rook,
+                                       black_queen, black_king};
+    while (depth < 38) {
+        uint64_t mine = attackers & (white ? white_occ : black_occ);
+        if (!mine)
             break;
-        int best = 0;
-        for (int i = 1; i < *n; i++)
-            if (list[i].rank < list[best].rank)
-                best = i;
-        see_attacker a = list[best];
-        list[best] = list[--(*n)];
+        const int* order = white ? order_white : order_black;
+        uint64_t pick = 0;
+        int code = 0;
+        for (int k = 0; k < 6; k++) {
+            uint64_t set = order[k] == white_king || order[k] == black_king
+                               ? mine & kings
+                               : mine & piece_bb[order[k]];
+            if (set) {
+                pick = set & (0 - set);
+                code = order[k];
+                break;
+            }
+        }
+        if (!pick)
+            break;
         depth++;
         gains[depth] = on_square - gains[depth - 1];
-        int code = board[a.square];
         on_square = abs_value(code);
-        // A pawn reaching the last rank would promote; the usual swap ignores that.
-        if (a.dir >= 0)
-            add_line_piece(to_sq, a.dir, a.square, from_sq, white_list, &nw, black_list, &nb);
-        stm ^= 1;
+        occ &= ~pick;
+        // What the departed piece uncovers.
+        attackers |= (straight_attacks(to, occ) & straight) | (diagonal_attacks(to, occ) & diagonal);
+        attackers &= occ;
+        white ^= 1;
     }
     while (depth > 0) {
         int g = -gains[depth - 1] > gains[depth] ? -gains[depth - 1] : gains[depth];

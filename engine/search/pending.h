@@ -42,7 +42,4 @@ void write_learn_record(int depth, int root_best_index, int score);
 void load_learn_records();
 #endif
 
-// Split offer of a node whose first move has been searched; -1 while nodes are not split.
-int try_split(move_s* moves, int* scores, int count, int alpha, int beta, int best, int depth,
-              int moves_done, int mate_threat, int recapture_ext, int single_reply_ext,
-              int worker_ctx);
+

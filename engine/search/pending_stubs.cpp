@@ -38,12 +38,6 @@ void write_learn_record(int, int, int) {}
 void load_learn_records() {}
 #endif
 
-#if !__has_include("parallel/try_split.h")
-int try_split(move_s*, int*, int, int, int, int, int, int, int, int, int, int)
-{
-    return -1;
-}
-#endif
 
 // Tablebases: no tables and no result until the probing code is in place.
 #if !__has_include("search/tablebase.cpp")

@@ -101,3 +101,11 @@ int search_poll()
     stop_now();
     return 1;
 }
+
+// A process waiting for its helpers at a split point counts no nodes, so the block test
+// above would never fire; the master still has to see the clock and the input.
+int search_poll_waiting()
+{
+    last_poll_block = ~0ull;
+    return search_poll();
+}

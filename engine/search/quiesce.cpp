@@ -185,6 +185,7 @@ int quiesce(int alpha, int beta, int qdepth, int checks, int qply, int worker_ct
                     continue;
             }
             make_move(moves, i);
+            tt_prefetch();
             store_search_key();
             path_move[ply + 1] = m;
             if (!check_legal(moves, i, in_check)) {

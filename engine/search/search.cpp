@@ -7,6 +7,7 @@
 #include "search/pending.h"
 #include "search/search.h"
 #include "search/tt.h"
+#include "parallel/split.h"
 
 int iteration_depth, seldepth;
 uint64_t nodes, qnodes;
@@ -56,17 +57,6 @@ bool tablebase_probe_wanted()
            (tb_max_pieces >= 3 && n <= 3) || (tb_max_pieces >= 3 && n == 4 && p <= d + 1);
 }
 
-inline void record_quiet_cutoff(const move_s& m, int depth)
-{
-    const int ply = search_ply;
-    int p = board[m.from_sq];
-    history[p][m.to_sq] += depth / ONE_PLY;
-    if (!same_move(m, killer1[ply])) {
-        killer3[ply] = killer2[ply];
-        killer2[ply] = killer1[ply];
-        killer1[ply] = m;
-    }
-}
 
 inline void copy_pv_row(int ply, const move_s& m)
 {
@@ -80,6 +70,18 @@ inline void copy_pv_row(int ply, const move_s& m)
 }
 
 }  // namespace
+
+void record_quiet_cutoff(const move_s& m, int depth)
+{
+    const int ply = search_ply;
+    int p = board[m.from_sq];
+    history[p][m.to_sq] += depth / ONE_PLY;
+    if (!same_move(m, killer1[ply])) {
+        killer3[ply] = killer2[ply];
+        killer2[ply] = killer1[ply];
+        killer1[ply] = m;
+    }
+}
 
 int in_check_class()
 {
@@ -108,6 +110,136 @@ int is_repetition()
                 return 1;
     }
     return 0;
+}
+
+// One move of a node, steps a. to d. of the move loop and the unmake: make it, test
+// its legality, extend or reduce it, prune it or search it (re-searching as needed).
+// Returns -1 for an illegal move, 0 for a move pruned unsearched, 1 for a move searched,
+// with its score in *score. fut_count and lmr_count are the move counts the futility and
+// late-move tests compare (at a split point they come from the split point).
+int search_move(search_node_s* n, int i, int fut_count, int lmr_count, int child_ctx, int* score)
+{
+    const int ply = search_ply;
+    const int max_ply = search_depth_limit();
+    const int mover_white = white_to_play;
+    move_s* moves = n->moves;
+    const int in_check = n->in_check, move_count = n->move_count, mate_threat = n->mate_threat;
+    const int singular = n->singular, first = n->first, depth = n->depth;
+    const int alpha = n->alpha, beta = n->beta, best = n->best;
+    const int recapture_ext = n->recapture_ext, single_reply_ext = n->single_reply_ext;
+    int& singular_extended = n->singular_extended;
+    const move_s m = moves[i];
+    // a. Make it.
+    make_move(moves, i);
+    tt_prefetch();
+    store_search_key();
+    path_move[ply + 1] = m;
+    if (!check_legal(moves, i, in_check)) {
+        unmake_move(moves, i);
+        return -1;
+    }
+    // b. Extensions (16).
+    const int gives = gives_check(moves, i) ? 1 : 0;
+    in_check_at[ply + 1] = gives;
+    const int p = ply + 1;
+    int e = 0, reduction = 0, child_recapture = 0, child_single = 0;
+    const int mover = board[m.to_sq];
+    // a) Check.
+    if (p < max_ply + 1 && gives) {
+        e = schedule(p, 8, 4, 2);
+        search_stats.check_exts++;
+        if (personality.extra_tactics && single_reply_ext == 0 && p >= 2 &&
+            in_check_at[p - 2] && (p < 5 || !in_check_at[p - 4]))
+            e += schedule(p, 6, 3, 1);
+        int lead = mover_white ? material_sum : -material_sum;
+        if (lead > 1300 + lazy_margin / 2)
+            e /= 2;
+    }
+    // b) Pawn to the seventh or promotion.
+    if (p < max_ply + 1 &&
+        ((mover == white_pawn && rank_of[m.to_sq] >= 7) ||
+         (mover == black_pawn && rank_of[m.to_sq] <= 2) || m.promo_piece)) {
+        e += schedule(p, 6, 3, 1);
+        search_stats.pawn_exts++;
+    }
+    // c) Single reply.
+    if (personality.extra_tactics && move_count == 1 && p <= max_ply + 1) {
+        e += schedule(p, 6, 3, 1);
+        child_single = 1;
+        search_stats.single_reply_exts++;
+    }
+    // d) Mate threat.
+    if (mate_threat && p <= max_ply + 1) {
+        e += schedule(p, 6, 3, 1);
+        search_stats.mate_threat_exts++;
+    }
+    // e) Recapture.
+    const move_s& prev = path_move[ply];
+    if (e == 0 && recapture_ext == 0 && p > 2 && p < max_ply + 1 &&
+        m.captured_piece != empty_square && prev.captured_piece != empty_square &&
+        prev.to_sq == m.to_sq && !is_null_move(prev)) {
+        e = schedule(p, 6, 3, 1);
+        child_recapture = 1;
+        search_stats.recapture_exts++;
+    }
+    // f) Into a pure pawn ending.
+    if (m.captured_piece != empty_square && m.captured_piece != white_pawn &&
+        m.captured_piece != black_pawn && pieces_of(1) + pieces_of(0) == 0)
+        e += 24;
+    // g) Singular move.
+    if (singular && e > 0 && first) {
+        singular_extended = 1;
+    } else if (personality.singular_extensions && e == 0 && singular && first) {
+        e = schedule(p, 6, 3, 1);
+        singular_extended = 0;
+        search_stats.singular_exts++;
+    }
+    // h) Underpromotion.
+    if (m.promo_piece && m.promo_piece != white_queen && m.promo_piece != black_queen)
+        e -= 8;
+    // i) Late-move reduction.
+    if (personality.selectivity > 0 && e == 0 && lmr_count > 10) {
+        reduction = 8 * personality.selectivity;
+        e = -reduction;
+    }
+    // j) One ply at most.
+    if (personality.limit_extensions && e > 8)
+        e = 8;
+
+    // c. Futility near the horizon: a quiet-looking move that cannot lift the
+    // static score above alpha is not searched (it still counts as done).
+    int v = 0;
+    bool searched = false;
+    bool skip = false;
+    if (personality.futility_pruning && !in_check && !mate_threat && fut_count > 4 &&
+        depth <= 24 && (e == 0 || reduction) && -eval(-alpha - 1, -alpha) <= alpha) {
+        skip = true;
+        n->pruned = 1;
+    }
+    if (!skip) {
+        // d. Search it.
+        count_node(0);
+        if (first) {
+            v = -search(-beta, -alpha, depth + e - 8, 0, child_recapture, child_single,
+                        child_ctx);
+        } else {
+            v = -search(-alpha - 1, -alpha, depth + e - 8, 0, child_recapture, child_single,
+                        child_ctx);
+            if (v > best && !time_exit && v > alpha) {
+                if (reduction)
+                    e += reduction;
+                if (v < beta || reduction) {
+                    search_stats.researches++;
+                    v = -search(-beta, -alpha, depth + e - 8, 0, child_recapture,
+                                child_single, child_ctx);
+                }
+            }
+        }
+        searched = true;
+    }
+    unmake_move(moves, i);
+    *score = v;
+    return searched ? 1 : 0;
 }
 
 int search(int alpha, int beta, int depth, int after_null, int recapture_ext,
@@ -381,152 +513,108 @@ int search(int alpha, int beta, int depth, int after_null, int recapture_ext,
             scores[i] = saved_scores[i];
     }
 
-    // 15. The move loop.
-    int first = 1, moves_done = 1, best_index = -1, pruned = 0, no_legal = 1;
-    const int mover_white = white_to_play;
+    // 15. The move loop. Once the node is split its moves come from the split point, and
+    // the results of the other processes are merged after each move (parallel/split.h).
+    search_node_s n;
+    n.moves = moves;
+    n.scores = scores;
+    n.generated = generated;
+    n.move_count = move_count;
+    n.alpha = alpha;
+    n.beta = beta;
+    n.entry_alpha = entry_alpha;
+    n.depth = depth;
+    n.in_check = in_check;
+    n.mate_threat = mate_threat;
+    n.singular = singular;
+    n.singular_extended = singular_extended;
+    n.recapture_ext = recapture_ext;
+    n.single_reply_ext = single_reply_ext;
+    n.worker_ctx = worker_ctx;
+    n.best = best;
+    n.best_index = -1;
+    n.moves_done = 1;
+    n.first = 1;
+    n.pruned = 0;
+    n.no_legal = 1;
+    n.split = -1;
+    int was_split = 0;
     for (;;) {
-        int i = pick_move(scores, generated);
+        int fut_count = n.moves_done, lmr_count = n.moves_done;
+        int i;
+        if (n.split >= 0) {
+            i = split_pick(n.split);
+            fut_count = split_moves_done(n.split);
+            lmr_count = fut_count + 1;
+        } else {
+            i = pick_move(scores, generated);
+        }
         if (i < 0)
             break;
         const move_s m = moves[i];
-        // a. Make it.
-        make_move(moves, i);
-        store_search_key();
-        path_move[ply + 1] = m;
-        if (!check_legal(moves, i, in_check)) {
-            unmake_move(moves, i);
-            continue;
-        }
-        // b. Extensions (16).
-        const int gives = gives_check(moves, i) ? 1 : 0;
-        in_check_at[ply + 1] = gives;
-        const int p = ply + 1;
-        int e = 0, reduction = 0, child_recapture = 0, child_single = 0;
-        const int mover = board[m.to_sq];
-        // a) Check.
-        if (p < max_ply + 1 && gives) {
-            e = schedule(p, 8, 4, 2);
-            search_stats.check_exts++;
-            if (personality.extra_tactics && single_reply_ext == 0 && p >= 2 &&
-                in_check_at[p - 2] && (p < 5 || !in_check_at[p - 4]))
-                e += schedule(p, 6, 3, 1);
-            int lead = mover_white ? material_sum : -material_sum;
-            if (lead > 1300 + lazy_margin / 2)
-                e /= 2;
-        }
-        // b) Pawn to the seventh or promotion.
-        if (p < max_ply + 1 &&
-            ((mover == white_pawn && rank_of[m.to_sq] >= 7) ||
-             (mover == black_pawn && rank_of[m.to_sq] <= 2) || m.promo_piece)) {
-            e += schedule(p, 6, 3, 1);
-            search_stats.pawn_exts++;
-        }
-        // c) Single reply.
-        if (personality.extra_tactics && move_count == 1 && p <= max_ply + 1) {
-            e += schedule(p, 6, 3, 1);
-            child_single = 1;
-            search_stats.single_reply_exts++;
-        }
-        // d) Mate threat.
-        if (mate_threat && p <= max_ply + 1) {
-            e += schedule(p, 6, 3, 1);
-            search_stats.mate_threat_exts++;
-        }
-        // e) Recapture.
-        const move_s& prev = path_move[ply];
-        if (e == 0 && recapture_ext == 0 && p > 2 && p < max_ply + 1 &&
-            m.captured_piece != empty_square && prev.captured_piece != empty_square &&
-            prev.to_sq == m.to_sq && !is_null_move(prev)) {
-            e = schedule(p, 6, 3, 1);
-            child_recapture = 1;
-            search_stats.recapture_exts++;
-        }
-        // f) Into a pure pawn ending.
-        if (m.captured_piece != empty_square && m.captured_piece != white_pawn &&
-            m.captured_piece != black_pawn && pieces_of(1) + pieces_of(0) == 0)
-            e += 24;
-        // g) Singular move.
-        if (singular && e > 0 && first) {
-            singular_extended = 1;
-        } else if (personality.singular_extensions && e == 0 && singular && first) {
-            e = schedule(p, 6, 3, 1);
-            singular_extended = 0;
-            search_stats.singular_exts++;
-        }
-        // h) Underpromotion.
-        if (m.promo_piece && m.promo_piece != white_queen && m.promo_piece != black_queen)
-            e -= 8;
-        // i) Late-move reduction.
-        if (personality.selectivity > 0 && e == 0 && moves_done > 10) {
-            reduction = 8 * personality.selectivity;
-            e = -reduction;
-        }
-        // j) One ply at most.
-        if (personality.limit_extensions && e > 8)
-            e = 8;
-
-        // c. Futility near the horizon: a quiet-looking move that cannot lift the
-        // static score above alpha is not searched (it still counts as done).
         int v = 0;
-        bool searched = false;
-        bool skip = false;
-        if (personality.futility_pruning && !in_check && !mate_threat && moves_done > 4 &&
-            depth <= 24 && (e == 0 || reduction) && -eval(-alpha - 1, -alpha) <= alpha) {
-            skip = true;
-            pruned = 1;
-        }
-        if (!skip) {
-            // d. Search it.
-            count_node(0);
-            if (first) {
-                v = -search(-beta, -alpha, depth + e - 8, 0, child_recapture, child_single,
-                            worker_ctx);
-            } else {
-                v = -search(-alpha - 1, -alpha, depth + e - 8, 0, child_recapture, child_single,
-                            worker_ctx);
-                if (v > best && !time_exit && v > alpha) {
-                    if (reduction)
-                        e += reduction;
-                    if (v < beta || reduction) {
-                        search_stats.researches++;
-                        v = -search(-beta, -alpha, depth + e - 8, 0, child_recapture,
-                                    child_single, worker_ctx);
-                    }
-                }
-            }
-            searched = true;
-        }
+        const int r = search_move(&n, i, fut_count, lmr_count, worker_ctx, &v);
+        if (r < 0)
+            continue;
+        const bool searched = r > 0;
         // e. Done.
-        no_legal = 0;
-        if (searched && v > best) {
-            best = v;
-            best_index = i;
+        n.no_legal = 0;
+        if (searched && v > n.best) {
+            n.best = v;
+            n.best_index = i;
         }
-        // f. Take it back.
-        unmake_move(moves, i);
-        if (stopped(worker_ctx))
+        if (n.split >= 0)
+            split_count_move(n.split);
+        // f. Stopped.
+        if (stopped(worker_ctx)) {
+            if (n.split >= 0)
+                leave_split(n.split);
             return 0;
+        }
         // g. A better move.
-        if (searched && v > alpha) {
+        if (searched && v > n.alpha) {
             if (m.captured_piece == empty_square && !m.promo_piece)
                 record_quiet_cutoff(m, depth);
             if (v >= beta) {
                 search_stats.cutoffs++;
-                if (first)
+                if (n.first)
                     search_stats.first_cutoffs++;
-                tt_store(v, entry_alpha, beta, i, mate_threat, singular, depth, singular_extended);
+                if (n.split >= 0)
+                    split_owner_cutoff(&n, v, i);
+                tt_store(v, entry_alpha, beta, i, n.mate_threat, n.singular, depth,
+                         n.singular_extended);
                 return v;
             }
-            alpha = v;
+            n.alpha = v;
             copy_pv_row(ply, m);
         }
-        // h. Split offer to idle processes.
-        try_split(moves, scores, generated, alpha, beta, best, depth, moves_done, mate_threat,
-                  recapture_ext, single_reply_ext, worker_ctx);
         // i. Count it.
-        moves_done++;
-        first = 0;
+        n.moves_done++;
+        n.first = 0;
+        // h. Split offer to idle processes, and the merge of what they found.
+        if (n.split >= 0 || try_split(&n)) {
+            was_split = 1;
+            int result;
+            if (split_merge(&n, &result))
+                return result;
+            if (time_exit) {
+                leave_split(n.split);
+                return 0;
+            }
+        }
     }
+    if (was_split) {
+        if (n.split >= 0)
+            split_finish(&n);
+        if (stopped(worker_ctx))
+            return 0;
+    }
+    int best_index = n.best_index;
+    best = n.best;
+    const int pruned = n.pruned, no_legal = n.no_legal;
+    singular_extended = n.singular_extended;
+    mate_threat = n.mate_threat;
+    singular = n.singular;
 
     // 17. After the loop.
     const int store_index = best_index < 0 ? TT_NO_MOVE : best_index;

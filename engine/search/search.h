@@ -81,6 +81,11 @@ extern search_stats_s search_stats;
 
 int search(int alpha, int beta, int depth, int after_null, int recapture_ext,
            int single_reply_ext, int worker_ctx);
+// One move of a node (its make, extensions, pruning, search and unmake), shared with the
+// split points: -1 illegal, 0 pruned, 1 searched with its score in *score.
+struct search_node_s;
+int search_move(search_node_s* n, int i, int fut_count, int lmr_count, int child_ctx, int* score);
+void record_quiet_cutoff(const move_s& m, int depth);   // history and killers of a quiet move
 int is_repetition();
 int king_attack_signs();
 int draw_score_here();             // draw_score from the side to move's view
@@ -108,6 +113,7 @@ void order_moves(move_s* moves, int* gain, int* scores, int count, int best_inde
 int pick_move(int* scores, int count);   // -1 when none is left
 int see(int from_sq, int to_sq, int side, int promo_piece);
 int search_poll();                        // 1 = stop
+int search_poll_waiting();                // the same at once, for a waiting split owner
 void clear_ordering_tables();
 
 // Small helpers shared by the search files.

@@ -260,8 +260,10 @@ move_s think()
     time_for_move = NO_TIME_LIMIT;
 
     // 2. Input first when pondering or analysing.
-    if (!uci_mode && (pondering || analyze_mode) && (input_pending() || queued_lines > 0))
+    if (!uci_mode && (pondering || analyze_mode) && (input_pending() || queued_lines > 0)) {
+        smp_search_end();
         return move_s{};
+    }
 
     // 3. The legal moves.
     gen_captures_only = 0;

@@ -154,6 +154,12 @@ int tt_probe(int required_depth, int beta, tt_hit* out)
     return TT_MISS;
 }
 
+void tt_prefetch()
+{
+    if (tt_table)
+        __builtin_prefetch(&tt_table[bucket_index(table_key())]);
+}
+
 int tt_best_index()
 {
     if (!tt_table)

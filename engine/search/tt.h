@@ -57,6 +57,9 @@ void tt_store_learned(uint64_t key, int black_to_move, int best_index, int score
 void tt_clear();
 void tt_next_age();   // 1, 2, ..., 7, 1, ...
 
+// Brings the current position's bucket towards the cache ahead of its probe.
+void tt_prefetch();
+
 // The table's best move for the current position (probe without counting), or -1.
 int tt_best_index();
 

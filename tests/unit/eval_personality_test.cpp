@@ -11,7 +11,7 @@
 #include "board/position.h"
 #include "driver/driver.h"
 #include "eval/eval.h"
-#include "eval/pending.h"
+#include "search/search.h"
 #include "eval/personality.h"
 
 class personality_test : public ::testing::Test

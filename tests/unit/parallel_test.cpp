@@ -6,6 +6,9 @@
 
 #include "parallel/smp.h"
 #include "parallel/split.h"
+#include "board/make_move.h"
+#include "board/position.h"
+#include "search/search.h"
 
 struct offset_case {
     const char* name;
@@ -25,6 +28,7 @@ TEST(parallel_layout, scoreboard_offsets)
         {"shutdown_ack[0]", offsetof(scoreboard_s, shutdown_ack[0]), 2180},
         {"reset_done[0]", offsetof(scoreboard_s, reset_done[0]), 2212},
         {"master_idle", offsetof(scoreboard_s, master_idle), 2244},
+        {"split_offers", offsetof(scoreboard_s, split_offers), 2304},
         {"sb_lock", offsetof(scoreboard_s, sb_lock), 2376},
         {"print_lock", offsetof(scoreboard_s, print_lock), 2380},
         {"settings", offsetof(scoreboard_s, settings), 2384},
@@ -207,4 +211,64 @@ TEST_F(parallel_test, must_stop_rules)
     EXPECT_TRUE(must_stop(-1));
     search_processes = 1; // alone: never
     EXPECT_FALSE(must_stop(1));
+}
+
+// A split point carries the whole position: saving it, setting up another
+// position and loading it back gives the same position, keys and history.
+struct copy_case {
+    const char* fen;
+    int ply;
+};
+
+TEST_F(parallel_test, split_copy_round_trip)
+{
+    const copy_case cases[] = {
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 3},
+        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 7},
+        {"rnbqkbnr/pp1ppppp/8/2pP4/8/8/PPP1PPPP/RNBQKBNR b KQkq - 0 3", 1},
+        {"4k3/8/8/8/8/8/4P3/4K3 w - - 37 80", 12},
+    };
+    for (const copy_case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        ASSERT_EQ(set_board_fen(c.fen), 0);
+        search_ply = c.ply;
+        game_ply = 40;
+        for (int i = 0; i < 60; i++)
+            game_keys[i] = 0x1234567800000000ull + i;
+        killer1[c.ply] = move_s{12, 34, 13, 0, 0, 0};
+        in_check_at[c.ply] = 1;
+        path_move[c.ply] = move_s{50, 62, 13, 0, 0, 0};
+        char before[FEN_BUFFER_SIZE];
+        write_fen(before);
+        const uint64_t key = hash_key, pawns = pawn_key;
+        save_to_split(2);
+
+        ASSERT_EQ(set_board_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), 0);
+        search_ply = 0;
+        game_ply = 0;
+        killer1[c.ply] = move_s{};
+        in_check_at[c.ply] = 0;
+        path_move[c.ply] = move_s{};
+        for (int i = 0; i < 60; i++)
+            game_keys[i] = 0;
+
+        load_from_split(2);
+        char after[FEN_BUFFER_SIZE];
+        write_fen(after);
+        EXPECT_STREQ(after, before);
+        EXPECT_EQ(hash_key, key);
+        EXPECT_EQ(pawn_key, pawns);
+        EXPECT_EQ(search_ply, c.ply);
+        EXPECT_EQ(game_ply, 40);
+        EXPECT_TRUE(position_is_ok());
+        EXPECT_TRUE(same_move(killer1[c.ply], move_s{12, 34, 13, 0, 0, 0}));
+        EXPECT_TRUE(same_move(path_move[c.ply], move_s{50, 62, 13, 0, 0, 0}));
+        EXPECT_EQ(in_check_at[c.ply], 1);
+        // The repetition window behind the node: fifty_clock + 1 keys back.
+        int last = game_ply + search_ply, first = last - fifty_clock - 1;
+        for (int i = first < 0 ? 0 : first; i <= last && i < 60; i++)
+            EXPECT_EQ(game_keys[i], 0x1234567800000000ull + i) << i;
+    }
+    search_ply = 0;
+    game_ply = 0;
 }
