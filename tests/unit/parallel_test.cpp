@@ -3,6 +3,9 @@
 #include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "parallel/smp.h"
 #include "parallel/split.h"
@@ -335,4 +338,29 @@ TEST_F(parallel_test, cpu_count_out_of_range_means_alone)
         EXPECT_EQ(workers_running, 0);
     }
     cpu_count = saved;
+}
+
+// A scoreboard name already taken (another engine, or one killed outright)
+// is never shared: the master moves to another instance number.
+TEST(parallel_shm, taken_name_draws_another_instance)
+{
+    const int taken = 19000 + (int)(getpid() % 900);
+    char name[64];
+    snprintf(name, sizeof name, "/QuillonSBMapFile_Hash%d", taken);
+    int fd = shm_open(name, O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    map_id = taken;
+    is_master = 1;
+    scoreboard_create();
+    ASSERT_NE(scoreboard, nullptr);
+    EXPECT_NE(map_id, taken);
+    EXPECT_EQ(scoreboard->master_pid, (int32_t)getpid());
+    char mine[64];
+    snprintf(mine, sizeof mine, "/dev/shm/QuillonSBMapFile_Hash%d", map_id);
+    EXPECT_EQ(access(mine, F_OK), 0);
+    scoreboard_release();
+    EXPECT_NE(access(mine, F_OK), 0);
+    EXPECT_EQ(scoreboard, nullptr);
+    shm_unlink(name);
 }
