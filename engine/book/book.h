@@ -75,7 +75,7 @@ extern FILE* learn_file; // open from start-up to exit, 0 when there is none
 
 void learn_file_open();  // start-up: open or create "standard.lrn"
 void learn_file_close(); // shutdown
-void write_learn_record(int depth, int root_best_index, int score);
+void write_learn_record(int depth, int best_index, int score);
 void load_learn_records();
 // Where load_learn_records puts each record (the transposition table's tt_store_learned;
 // the tests look at the records through it).

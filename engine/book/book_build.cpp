@@ -8,7 +8,7 @@
 #include "board/make_move.h"
 #include "board/notation.h"
 #include "book/book.h"
-#include "book/pending.h"
+#include "book/book_deps.h"
 #include "parallel/smp.h"
 
 int pgn_game = 0;

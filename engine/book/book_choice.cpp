@@ -10,7 +10,7 @@
 #include "board/notation.h"
 #include "book/book.h"
 #include "book/host_book.h"
-#include "book/pending.h"
+#include "book/book_deps.h"
 #include "parallel/smp.h"
 
 book_history_s book_history[BOOK_HISTORY_SIZE];

@@ -6,7 +6,7 @@
 #include "board/make_move.h"
 #include "board/notation.h"
 #include "book/book.h"
-#include "book/pending.h"
+#include "book/book_deps.h"
 
 static const char* const BOOK_NAME = "quillon.bok";
 

@@ -15,12 +15,13 @@
 
 #include "book/polyglot_book.h"
 
-namespace {
+namespace
+{
 
 constexpr int MAX_PARAMETERS = 32;
 constexpr int PARAMETER_NAME_SIZE = 64;
 constexpr int PARAMETER_VALUE_SIZE = 4096;
-constexpr int MAX_BOOK_ENTRIES = 256;  // entries of one position read from one book
+constexpr int MAX_BOOK_ENTRIES = 256; // entries of one position read from one book
 
 struct open_book_s {
     int32_t id;
@@ -33,16 +34,16 @@ struct parameter_s {
 };
 
 struct manager_s {
-    book_manager base;  // first: the method table pointer
+    book_manager base; // first: the method table pointer
     uint32_t refs;
     open_book_s books[BOOK_MANAGER_MAX_BOOKS];
     int book_count;
     int32_t next_id;
     parameter_s parameters[MAX_PARAMETERS];
     int parameter_count;
-    int distribution;     // 0..1000, default 100
-    int variation;        // 0..100, default 0
-    int priority_select;  // 0 or 1
+    int distribution;    // 0..1000, default 100
+    int variation;       // 0..100, default 0
+    int priority_select; // 0 or 1
     uint64_t random_state;
     int games_taken;
     char* last_game;
@@ -326,7 +327,7 @@ const book_manager_methods manager_methods = {
     book_id,         book_count,  not_offered, set_parameter, get_move,
 };
 
-}  // namespace
+} // namespace
 
 host_status book_manager_create(const host_guid* iid, void** out)
 {

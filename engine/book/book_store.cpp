@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include "book/book_store.h"
-#include "book/pending.h"
+#include "book/book_deps.h"
 
 FILE* book_file = nullptr;
 

@@ -17,9 +17,10 @@ int host_book_opened;
 int manager_ready;
 char host_book_dir[HOST_BOOK_TEXT_SIZE];
 
-namespace {
+namespace
+{
 
-book_manager* manager;  // kept for the whole run once created
+book_manager* manager; // kept for the whole run once created
 
 // The registry key of the engine's entry: "Software\Veltrana\Tessaline 5.0\{id}\" + leaf.
 void entry_key_path(const char* leaf, char* path, int size)
@@ -59,7 +60,7 @@ void set_learning_file_parameter(const char* base)
     manager->methods->set_parameter(manager, "LearningBookFile", text);
 }
 
-}  // namespace
+} // namespace
 
 int host_book_open()
 {
@@ -184,7 +185,7 @@ void host_book_move(char* buffer)
         text[0] = 0;
     size_t n = strcspn(text, "\r\n");
     if (n >= (size_t)HOST_BOOK_MOVE_SIZE)
-        n = 0;  // no move text is this long
+        n = 0; // no move text is this long
     memcpy(buffer, text, n);
     buffer[n] = 0;
 }
@@ -216,8 +217,8 @@ int host_book_pgn(int result, char* text, int size)
     const char* outcome = white_won ? "1-0" : "0-1";
     int n = snprintf(text, (size_t)size, "%s%s[Result \"%s\"]\n\n%s%s",
                      engine_white ? "[White \"Quillon 1.0\"]\n" : "[Black \"Quillon 1.0\"]\n",
-                     engine_white ? "[Black \"Anonymous\"]\n" : "[White \"Anonymous\"]\n",
-                     outcome, game_text, outcome);
+                     engine_white ? "[Black \"Anonymous\"]\n" : "[White \"Anonymous\"]\n", outcome,
+                     game_text, outcome);
     return n < 0 ? 0 : n >= size ? size - 1 : n;
 }
 

@@ -3,8 +3,8 @@
 // hands it decided games for its learning, names its learning file and closes it.
 #pragma once
 
-constexpr int HOST_BOOK_TEXT_SIZE = 257;  // a registry value: at most 256 bytes and a zero
-constexpr int HOST_BOOK_MOVE_SIZE = 64;   // the move text buffer of host_book_move
+constexpr int HOST_BOOK_TEXT_SIZE = 257; // a registry value: at most 256 bytes and a zero
+constexpr int HOST_BOOK_MOVE_SIZE = 64;  // the move text buffer of host_book_move
 
 // The manager may be used; set at start-up, cleared for the rest of the run when opening
 // it fails.

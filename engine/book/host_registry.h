@@ -35,13 +35,13 @@ struct host_guid {
     uint8_t data4[8];
 };
 int host_guid_equal(const host_guid* a, const host_guid* b);
-void host_guid_text(const host_guid* id, char* text);  // "{XXXXXXXX-...}", 39 bytes
+void host_guid_text(const host_guid* id, char* text); // "{XXXXXXXX-...}", 39 bytes
 
 extern const host_guid IID_HOST_UNKNOWN;   // the base object interface
 extern const host_guid IID_HOST_DISPATCH;  // the automation interface
-extern const host_guid CLSID_BOOK_MANAGER;   // the book manager component
-extern const host_guid IID_BOOK_MANAGER;     // its book-manager interface
-extern const host_guid ID_ENGINE_ENTRY;      // the engine's entry in the host's registry
+extern const host_guid CLSID_BOOK_MANAGER; // the book manager component
+extern const host_guid IID_BOOK_MANAGER;   // its book-manager interface
+extern const host_guid ID_ENGINE_ENTRY;    // the engine's entry in the host's registry
 
 // Every component begins with a pointer to its method table, whose first three methods
 // are those of the base object interface.
@@ -60,25 +60,25 @@ constexpr uint32_t HOST_INPROC_SERVER = 0x1;
 constexpr uint32_t HOST_INPROC_HANDLER = 0x2;
 constexpr uint32_t HOST_LOCAL_SERVER = 0x4;
 
-host_status host_component_library_init();  // once per thread; HS_FALSE when already done
+host_status host_component_library_init(); // once per thread; HS_FALSE when already done
 host_status host_create_instance(const host_guid* clsid, uint32_t context, const host_guid* iid,
                                  void** out);
-host_status host_run_object(host_unknown* object);  // makes sure the component is running
+host_status host_run_object(host_unknown* object); // makes sure the component is running
 
 // Registry of the current user. A key path such as
 // "Software\Veltrana\Tessaline 5.0\{...}\Quillon 1.6" is the file
 // "$XDG_CONFIG_HOME/Veltrana/Tessaline 5.0/{...}/Quillon 1.6" (XDG_CONFIG_HOME defaults to
 // ~/.config) holding one Name=Value line per value. Names are matched without regard to
 // case; lines starting with '#' or ';' are comments.
-constexpr int REGISTRY_TEXT_SIZE = 65536;  // a key file larger than this is not read
+constexpr int REGISTRY_TEXT_SIZE = 65536; // a key file larger than this is not read
 struct registry_key {
-    char* text;  // the file's contents, zero-terminated
+    char* text; // the file's contents, zero-terminated
 };
 constexpr int REGISTRY_OK = 0;
-constexpr int REGISTRY_NOT_FOUND = 2;    // no such key or value
-constexpr int REGISTRY_MORE_DATA = 234;  // the value does not fit the buffer
+constexpr int REGISTRY_NOT_FOUND = 2;   // no such key or value
+constexpr int REGISTRY_MORE_DATA = 234; // the value does not fit the buffer
 
-int registry_key_file(const char* key_path, char* file, int size);  // 1 = path formed
+int registry_key_file(const char* key_path, char* file, int size); // 1 = path formed
 int registry_open_key(const char* key_path, registry_key* key);
 // Copies the value's text with its terminating zero into buffer of size bytes.
 int registry_query_value(const registry_key* key, const char* name, char* buffer, int size);

@@ -9,7 +9,7 @@
 
 #include "board/make_move.h"
 #include "book/book.h"
-#include "book/pending.h"
+#include "book/book_deps.h"
 
 FILE* learn_file = nullptr;
 void (*learn_record_store)(uint64_t, int, int, int, int) = tt_store_learned;
@@ -102,12 +102,12 @@ void learn_file_close()
     learn_file = nullptr;
 }
 
-void write_learn_record(int depth, int root_best_index, int score)
+void write_learn_record(int depth, int best_index, int score)
 {
     if (!learn_file)
         return;
     if (!uci_mode)
-        log_printf("Learning score: %d  best: %d  depth:%d\n", score, root_best_index, depth);
+        log_printf("Learning score: %d  best: %d  depth:%d\n", score, best_index, depth);
     if (!lock_file(learn_file, 1, 500)) {
         learn_message("Learn file standard.lrn is in use by another engine, not learning.");
         return;
@@ -128,7 +128,7 @@ void write_learn_record(int depth, int root_best_index, int score)
     unsigned char record[LEARN_RECORD_BYTES] = {};
     int d = depth < 0 ? 0 : depth > 63 ? 63 : depth;
     record[0] = (unsigned char)(d | (white_to_play ? 0 : 0x80));
-    record[4] = (unsigned char)root_best_index;
+    record[4] = (unsigned char)best_index;
     put32(record + 5, (uint32_t)hash_key);
     put32(record + 9, (uint32_t)(hash_key >> 32));
     put32(record + 13, (uint32_t)score);

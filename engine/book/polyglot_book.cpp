@@ -211,7 +211,8 @@ const uint64_t polyglot_random[781] = {
     0xF8D626AAAF278509ULL,
 };
 
-namespace {
+namespace
+{
 
 inline int file_of_sq(int sq)
 {
@@ -242,7 +243,7 @@ inline int own_piece(const pg_position_s* pos, int piece)
     return piece && (is_black(piece) != 0) == (pos->white_to_move == 0);
 }
 
-const int knight_steps[8][2] = {{1, 2}, {2, 1}, {2, -1}, {1, -2},
+const int knight_steps[8][2] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
                                 {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
 const int king_steps[8][2] = {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
 const int rook_steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
@@ -431,7 +432,7 @@ inline void write_be(unsigned char* p, uint64_t v, int bytes)
     }
 }
 
-}  // namespace
+} // namespace
 
 int pg_read_fen(const char* fen, pg_position_s* pos)
 {
@@ -461,7 +462,8 @@ int pg_read_fen(const char* fen, pg_position_s* pos)
         if (!letter || file >= 8)
             return 0;
         int index = (int)(letter - "PNBRQKpnbrqk");
-        pos->squares[square_at_fr(file, row)] = (uint8_t)((index % 6 + 1) | (index >= 6 ? PG_BLACK : 0));
+        pos->squares[square_at_fr(file, row)] =
+            (uint8_t)((index % 6 + 1) | (index >= 6 ? PG_BLACK : 0));
         file++;
     }
     if (row != 0 || file != 8)
@@ -477,11 +479,20 @@ int pg_read_fen(const char* fen, pg_position_s* pos)
         p++;
     for (; *p && *p != ' '; p++) {
         switch (*p) {
-        case 'K': pos->castle |= PG_WHITE_SHORT; break;
-        case 'Q': pos->castle |= PG_WHITE_LONG; break;
-        case 'k': pos->castle |= PG_BLACK_SHORT; break;
-        case 'q': pos->castle |= PG_BLACK_LONG; break;
-        default: break;
+        case 'K':
+            pos->castle |= PG_WHITE_SHORT;
+            break;
+        case 'Q':
+            pos->castle |= PG_WHITE_LONG;
+            break;
+        case 'k':
+            pos->castle |= PG_BLACK_SHORT;
+            break;
+        case 'q':
+            pos->castle |= PG_BLACK_LONG;
+            break;
+        default:
+            break;
         }
     }
     pos->castle = castle_in_place(pos, pos->castle);
@@ -660,8 +671,7 @@ int pg_book_move(const pg_position_s* pos, uint16_t book_move, pg_move_s* move)
     pg_move_s list[PG_MAX_MOVES];
     int n = pg_legal_moves(pos, list);
     for (int i = 0; i < n; i++) {
-        if (list[i].from == from && list[i].to == to &&
-            list[i].promo == (promo ? promo + 1 : 0)) {
+        if (list[i].from == from && list[i].to == to && list[i].promo == (promo ? promo + 1 : 0)) {
             *move = list[i];
             return 1;
         }

@@ -22,8 +22,8 @@ enum pg_castle { PG_WHITE_SHORT = 1, PG_WHITE_LONG = 2, PG_BLACK_SHORT = 4, PG_B
 struct pg_position_s {
     uint8_t squares[64];
     int white_to_move;
-    int castle;      // pg_castle bits, only those the king and rook still stand for
-    int ep_square;   // square skipped by the last double step, -1 when none
+    int castle;    // pg_castle bits, only those the king and rook still stand for
+    int ep_square; // square skipped by the last double step, -1 when none
 };
 
 // A move: from, to (castling: the king's target), promotion kind (0 none), castling flag.
@@ -33,12 +33,12 @@ struct pg_move_s {
 constexpr int PG_MAX_MOVES = 256;
 constexpr int PG_SAN_SIZE = 16;
 
-int pg_read_fen(const char* fen, pg_position_s* pos);  // 1 = read (one king per side)
+int pg_read_fen(const char* fen, pg_position_s* pos); // 1 = read (one king per side)
 uint64_t pg_key(const pg_position_s* pos);
-int pg_legal_moves(const pg_position_s* pos, pg_move_s* list);  // returns the count
+int pg_legal_moves(const pg_position_s* pos, pg_move_s* list); // returns the count
 void pg_make(pg_position_s* pos, pg_move_s move);
-int pg_in_check(const pg_position_s* pos);                      // the side to move
-void pg_san(const pg_position_s* pos, pg_move_s move, char* text);  // a legal move
+int pg_in_check(const pg_position_s* pos);                         // the side to move
+void pg_san(const pg_position_s* pos, pg_move_s move, char* text); // a legal move
 
 // The 16-bit book move (to file, to row, from file, from row, promotion in 3-bit fields;
 // castling as the king taking its own rook) as a legal move of the position. 1 = legal.
@@ -64,9 +64,9 @@ struct pg_book_s {
 };
 enum pg_open_status {
     PG_OPEN_OK = 0,
-    PG_OPEN_NOT_FOUND = 2,   // no such file
-    PG_OPEN_DENIED = 5,      // not readable
-    PG_OPEN_NOT_A_BOOK = 13  // empty, truncated, or keys out of order
+    PG_OPEN_NOT_FOUND = 2,  // no such file
+    PG_OPEN_DENIED = 5,     // not readable
+    PG_OPEN_NOT_A_BOOK = 13 // empty, truncated, or keys out of order
 };
 int pg_book_open(const char* path, pg_book_s* book);
 // The entries of a key, in file order; returns how many (at most max were stored).

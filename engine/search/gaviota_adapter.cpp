@@ -19,7 +19,8 @@
 
 egtb_report_s egtb_report;
 
-namespace {
+namespace
+{
 
 constexpr int MAX_DIRS = 64;
 constexpr int PATH_TEXT_SIZE = 4096;
@@ -80,12 +81,18 @@ void insert(const int counts[10])
 int count_place(char c)
 {
     switch (c) {
-    case 'p': return 0;
-    case 'n': return 1;
-    case 'b': return 2;
-    case 'r': return 3;
-    case 'q': return 4;
-    default: return -1;
+    case 'p':
+        return 0;
+    case 'n':
+        return 1;
+    case 'b':
+        return 2;
+    case 'r':
+        return 3;
+    case 'q':
+        return 4;
+    default:
+        return -1;
     }
 }
 
@@ -164,8 +171,8 @@ int table_file_is_sound(const char* file_path)
         uint32_t block = le32(head + 8), tail1 = le32(head + 16), tail2 = le32(head + 24);
         uint32_t offset = le32(head + 32);
         uint64_t size = (uint64_t)st.st_size;
-        if (block > 0 && block <= (1u << 24) && tail1 <= block && tail2 <= block &&
-            offset >= 48 && (offset - 40) % 4 == 0 && offset <= size && offset <= (1u << 26)) {
+        if (block > 0 && block <= (1u << 24) && tail1 <= block && tail2 <= block && offset >= 48 &&
+            (offset - 40) % 4 == 0 && offset <= size && offset <= (1u << 26)) {
             uint32_t n = (offset - 40) / 4;
             unsigned char* index = (unsigned char*)malloc((size_t)n * 4);
             if (index && pread(fd, index, (size_t)n * 4, 40) == (ssize_t)(n * 4)) {
@@ -185,7 +192,7 @@ int table_file_is_sound(const char* file_path)
 // One directory of the path with the table files of each scheme it holds.
 struct dir_s {
     char path[PATH_TEXT_SIZE];
-    int files[5];  // per scheme 1..4
+    int files[5]; // per scheme 1..4
 };
 
 dir_s dirs[MAX_DIRS];
@@ -280,7 +287,7 @@ int gaviota_ready;
 int cache_ready;
 #endif
 
-}  // namespace
+} // namespace
 
 int egtb_init(const char* path, size_t* bytes)
 {
@@ -300,8 +307,8 @@ int egtb_init(const char* path, size_t* bytes)
             p++;
             length--;
         }
-        while (length > 1 && (p[length - 1] == ' ' || p[length - 1] == '\t' ||
-                              p[length - 1] == '/'))
+        while (length > 1 &&
+               (p[length - 1] == ' ' || p[length - 1] == '\t' || p[length - 1] == '/'))
             length--;
         if (length > 0 && length < PATH_TEXT_SIZE) {
             char one[PATH_TEXT_SIZE];
@@ -440,11 +447,9 @@ int egtb_probe(int side, int table, const int* first, const int* second, int ep_
         squares[c][n] = tb_NOSQUARE;
         kinds[c][n] = tb_NOPIECE;
     }
-    unsigned ep = (ep_square >= 0 && ep_square <= 63) ? (unsigned)ep_square
-                                                       : (unsigned)tb_NOSQUARE;
+    unsigned ep = (ep_square >= 0 && ep_square <= 63) ? (unsigned)ep_square : (unsigned)tb_NOSQUARE;
     unsigned info = tb_UNKNOWN, plies = 0;
-    if (!tb_probe_hard(stm, ep, tb_NOCASTLE, white_sq, black_sq, white_pc, black_pc, &info,
-                       &plies))
+    if (!tb_probe_hard(stm, ep, tb_NOCASTLE, white_sq, black_sq, white_pc, black_pc, &info, &plies))
         return EGTB_NO_VALUE;
     if (info == tb_DRAW)
         return 0;

@@ -4,9 +4,9 @@
 #pragma once
 #include <cstddef>
 
-constexpr int EGTB_NO_VALUE = 32767;  // no value: unknown, impossible position or no table
-constexpr int EGTB_NO_SQUARE = 127;   // no en-passant square
-constexpr int EGTB_MAX_TABLES = 512;  // more than every 3- to 5-piece table there is
+constexpr int EGTB_NO_VALUE = 32767; // no value: unknown, impossible position or no table
+constexpr int EGTB_NO_SQUARE = 127;  // no en-passant square
+constexpr int EGTB_MAX_TABLES = 512; // more than every 3- to 5-piece table there is
 
 // Piece kinds and squares towards the component: pawn 1, knight 2, bishop 3, rook 4,
 // queen 5, king 6; squares 0..63 with a1 = 0, h1 = 7, h8 = 63.
@@ -16,10 +16,10 @@ constexpr int EGTB_LIST_SIZE = 8;
 
 // What the last registration found, for the messages of the caller.
 struct egtb_report_s {
-    int scheme;             // compression scheme of the files used, 1..4; 0 none
-    int tables;             // table files registered
-    int skipped_dirs;       // directories left out because a file in them is not sound
-    char bad_file[1024];    // the first such file
+    int scheme;          // compression scheme of the files used, 1..4; 0 none
+    int tables;          // table files registered
+    int skipped_dirs;    // directories left out because a file in them is not sound
+    char bad_file[1024]; // the first such file
 };
 extern egtb_report_s egtb_report;
 

@@ -107,14 +107,18 @@ int pick_move(int* scores, int count)
 {
     if (count <= 0)
         return -1;
-    int best = 0;
+    // The largest score first (a reduction the compiler vectorises), then the first index
+    // holding it, so equal scores come out in list order.
+    int best = scores[0];
     for (int i = 1; i < count; i++)
-        if (scores[i] > scores[best])
-            best = i;
-    if (scores[best] < -999999)
+        best = scores[i] > best ? scores[i] : best;
+    if (best < -999999)
         return -1;
-    scores[best] = SCORE_REMOVED;
-    return best;
+    int index = 0;
+    while (scores[index] != best)
+        index++;
+    scores[index] = SCORE_REMOVED;
+    return index;
 }
 
 // ---- Static exchange evaluation on the bitboards ----

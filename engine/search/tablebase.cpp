@@ -19,7 +19,8 @@ int egtb_cache_bytes = 1048576;
 int tb_probes;
 int tb_hits;
 
-namespace {
+namespace
+{
 
 // The cache buffer of the last initialisation (see egtb_set_cache: the library keeps its
 // own cache of this size, so the buffer is given back once the library holds it).
@@ -29,7 +30,7 @@ void* egtb_cache;
 constexpr int kind_of_code[14] = {0, 1, 1, 2, 2, 6, 6, 4, 4, 5, 5, 3, 3, 0};
 constexpr int KIND_KING = 6;
 
-inline int table_square(int sq)  // a1 = 0, h1 = 7, h8 = 63
+inline int table_square(int sq) // a1 = 0, h1 = 7, h8 = 63
 {
     return file_of[sq] + 8 * rank_of[sq] - 9;
 }
@@ -80,7 +81,7 @@ void print_note(const char* text, const char* detail)
     log_printf("%s%s%s\n", uci_mode ? "info string " : "", text, detail);
 }
 
-}  // namespace
+} // namespace
 
 void tb_initialise()
 {

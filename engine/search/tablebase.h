@@ -3,14 +3,14 @@
 #pragma once
 #include <cstdint>
 
-constexpr int NO_TB_RESULT = 50000;  // the probe found no usable value
+constexpr int NO_TB_RESULT = 50000; // the probe found no usable value
 constexpr int EGTB_PATH_SIZE = 8192;
 
-extern int tb_max_pieces;     // most pieces (kings included) of any table found; 0 = none
-extern int tb_enabled;        // probing allowed in this game; the root may switch it off
-extern char egtb_path[EGTB_PATH_SIZE];  // table directories, several separated by ';'
-extern int egtb_cache_bytes;  // cache size; 0 = no tablebases
-extern int tb_probes;         // probes and hits of the current search
+extern int tb_max_pieces;              // most pieces (kings included) of any table found; 0 = none
+extern int tb_enabled;                 // probing allowed in this game; the root may switch it off
+extern char egtb_path[EGTB_PATH_SIZE]; // table directories, several separated by ';'
+extern int egtb_cache_bytes;           // cache size; 0 = no tablebases
+extern int tb_probes;                  // probes and hits of the current search
 extern int tb_hits;
 
 // (Re-)initialises from egtb_path and egtb_cache_bytes: releases what an earlier call set
@@ -33,5 +33,5 @@ inline int tb_root_probe_wanted(int pieces)
     return tb_max_pieces > 0 && pieces <= tb_max_pieces;
 }
 
-void tb_reset_counters();  // start of a search
-void tb_release();         // engine exit: tables and cache given back
+void tb_reset_counters(); // start of a search
+void tb_release();        // engine exit: tables and cache given back

@@ -28,9 +28,22 @@ inline uint64_t table_key()
     return white_to_play ? hash_key : ~hash_key;
 }
 
+// The bucket is the key's low word modulo the bucket count, computed with a multiplier
+// that gives the exact remainder for every 32-bit value (it is renewed when the count
+// changes).
+uint64_t mod_multiplier;
+uint32_t mod_entries;
+
 inline uint32_t bucket_index(uint64_t key)
 {
-    return static_cast<uint32_t>(key) % tt_entries;
+    if (mod_entries != tt_entries) {
+        mod_entries = tt_entries;
+        mod_multiplier = tt_entries ? UINT64_MAX / tt_entries + 1 : 0;
+    }
+    if (tt_entries <= 1)
+        return 0;
+    uint64_t low = mod_multiplier * static_cast<uint32_t>(key);
+    return static_cast<uint32_t>(((unsigned __int128)low * tt_entries) >> 64);
 }
 
 inline int flag_age(uint32_t flags) { return (flags >> 10) & 7; }

@@ -294,3 +294,34 @@ def test_same_nodes_after_new(engine):
         counts.append(last)
     assert CONSOLE_PV.match(counts[0]).group(4) == CONSOLE_PV.match(counts[1]).group(4)
     assert e.quit() == 0
+
+
+def shm_tables(pid):
+    """The transposition-table objects mapped by a process: {name: mapped bytes}."""
+    found = {}
+    with open(f"/proc/{pid}/maps") as f:
+        for line in f:
+            m = re.search(r"^([0-9a-f]+)-([0-9a-f]+) .*/dev/shm/(QuillonMapFile_Hash\d+)", line)
+            if m:
+                found[m.group(3)] = found.get(m.group(3), 0) + int(m.group(2), 16) - int(m.group(1), 16)
+    return found
+
+
+def test_resizing_keeps_the_instance_and_unlinks_the_old_object(engine):
+    e = uci_engine(engine)
+    before = shm_tables(e.proc.pid)
+    assert len(before) == 1
+    name = next(iter(before))
+    e.send("setoption name Hash value 32", "isready")
+    e.expect("readyok")
+    after = shm_tables(e.proc.pid)
+    assert after == {name: 32 * 1048576}
+    assert os.path.getsize("/dev/shm/" + name) == 32 * 1048576
+    # The option's smallest size, again under the same name.
+    e.send("setoption name Hash value 0", "isready")
+    e.expect("readyok")
+    assert shm_tables(e.proc.pid) == {name: 1048576}
+    best, lines = uci_search(e, POSITIONS[0], "go depth 3")
+    assert re.match(r"[a-h][1-8][a-h][1-8]$", best)
+    assert e.quit() == 0
+    assert not os.path.exists("/dev/shm/" + name)

@@ -22,7 +22,8 @@
 #include "book/polyglot_book.h"
 #include "driver/driver.h"
 
-namespace {
+namespace
+{
 
 const char* const ENTRY_DIR = "Veltrana/Tessaline 5.0/{6F1C2E4A-93B5-4D7E-A8C1-5B2F0D9E3A47}";
 const char* const START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
@@ -79,8 +80,8 @@ class host_book_test : public ::testing::Test
         mkdir(config.c_str(), 0700);
         mkdir(books.c_str(), 0700);
         std::string dir = config;
-        for (const char* part : {"/Veltrana", "/Tessaline 5.0",
-                                 "/{6F1C2E4A-93B5-4D7E-A8C1-5B2F0D9E3A47}"}) {
+        for (const char* part :
+             {"/Veltrana", "/Tessaline 5.0", "/{6F1C2E4A-93B5-4D7E-A8C1-5B2F0D9E3A47}"}) {
             dir += part;
             mkdir(dir.c_str(), 0700);
         }
@@ -118,7 +119,7 @@ class host_book_test : public ::testing::Test
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(host_book_test, without_a_configuration)
 {
@@ -194,10 +195,12 @@ TEST_F(host_book_test, bad_configurations)
         std::string key;
         std::string printed;
     };
-    const std::string ok_head = "Loading Book Manager...Book Open OK\nPrimary Book: " + books + "main.bin\n";
+    const std::string ok_head =
+        "Loading Book Manager...Book Open OK\nPrimary Book: " + books + "main.bin\n";
     const bad_case cases[] = {
         {"", "Loading Book Manager...No Book To Open Found!\n"},
-        {"bkDistribution=0\nbkPrioritySelect=0\n", "Loading Book Manager...No Book To Open Found!\n"},
+        {"bkDistribution=0\nbkPrioritySelect=0\n",
+         "Loading Book Manager...No Book To Open Found!\n"},
         {"UserBook1=\n", "Loading Book Manager...No Book To Open Found!\n"},
         {"UserBook1=" + books + "missing.bin\nbkDistribution=0\nbkPrioritySelect=0\n",
          "Loading Book Manager...No Book To Open Found!\n"},
@@ -258,20 +261,24 @@ TEST_F(host_book_test, learning_hands_over_decided_games_only)
     const char* game = nullptr;
     int side = 0;
     EXPECT_EQ(book_manager_games_taken(m, &game, &side), 1);
-    EXPECT_STREQ(game, "[White \"Quillon 1.0\"]\n[Black \"Anonymous\"]\n[Result \"1-0\"]\n\ne4 e5 Nf3 1-0");
+    EXPECT_STREQ(
+        game, "[White \"Quillon 1.0\"]\n[Black \"Anonymous\"]\n[Result \"1-0\"]\n\ne4 e5 Nf3 1-0");
     EXPECT_EQ(side, 1);
     engine_side = 0;
     host_book_learn(1);
     book_manager_games_taken(m, &game, &side);
-    EXPECT_STREQ(game, "[Black \"Quillon 1.0\"]\n[White \"Anonymous\"]\n[Result \"0-1\"]\n\ne4 e5 Nf3 0-1");
+    EXPECT_STREQ(
+        game, "[Black \"Quillon 1.0\"]\n[White \"Anonymous\"]\n[Result \"0-1\"]\n\ne4 e5 Nf3 0-1");
     EXPECT_EQ(side, 2);
     host_book_learn(0);
     book_manager_games_taken(m, &game, &side);
-    EXPECT_STREQ(game, "[Black \"Quillon 1.0\"]\n[White \"Anonymous\"]\n[Result \"1-0\"]\n\ne4 e5 Nf3 1-0");
+    EXPECT_STREQ(
+        game, "[Black \"Quillon 1.0\"]\n[White \"Anonymous\"]\n[Result \"1-0\"]\n\ne4 e5 Nf3 1-0");
     engine_side = 1;
     host_book_learn(0);
     book_manager_games_taken(m, &game, &side);
-    EXPECT_STREQ(game, "[White \"Quillon 1.0\"]\n[Black \"Anonymous\"]\n[Result \"0-1\"]\n\ne4 e5 Nf3 0-1");
+    EXPECT_STREQ(
+        game, "[White \"Quillon 1.0\"]\n[Black \"Anonymous\"]\n[Result \"0-1\"]\n\ne4 e5 Nf3 0-1");
     EXPECT_EQ(book_manager_games_taken(m, nullptr, nullptr), 4);
     game_text[0] = 0;
     engine_side = 0;
@@ -284,7 +291,7 @@ TEST(host_registry_test, key_files_and_values)
     ASSERT_TRUE(registry_key_file("Software\\Veltrana\\Tessaline 5.0\\{X}\\Quillon 1.6", file,
                                   sizeof file));
     EXPECT_STREQ(file, "/home/ann/.cfg/Veltrana/Tessaline 5.0/{X}/Quillon 1.6");
-    setenv("XDG_CONFIG_HOME", "relative", 1);  // not absolute: ignored
+    setenv("XDG_CONFIG_HOME", "relative", 1); // not absolute: ignored
     setenv("HOME", "/home/bob", 1);
     ASSERT_TRUE(registry_key_file("Software\\A\\B", file, sizeof file));
     EXPECT_STREQ(file, "/home/bob/.config/A/B");
@@ -347,7 +354,7 @@ TEST_F(host_book_test, component_choice)
                                     {START_FEN, "d2d4", 30},
                                     {START_FEN, "g1f3", 10},
                                     {START_FEN, "b1a3", 0},
-                                    {START_FEN, "e2e5", 500}});  // illegal: never played
+                                    {START_FEN, "e2e5", 500}}); // illegal: never played
     void* out = nullptr;
     ASSERT_EQ(book_manager_create(&IID_BOOK_MANAGER, &out), HS_OK);
     book_manager* m = (book_manager*)out;
@@ -407,7 +414,7 @@ TEST_F(host_book_test, component_choice)
     ASSERT_EQ(m->methods->open_book(m, (books + "second.bin").c_str(), &result), HS_OK);
     m->methods->set_parameter(m, "Distribution", "0");
     m->methods->get_move(m, START_FEN, text, sizeof text);
-    EXPECT_STREQ(text, "c4");  // pooled: c4 100 beats e4 60
+    EXPECT_STREQ(text, "c4"); // pooled: c4 100 beats e4 60
     m->methods->set_parameter(m, "PrioritySelect", "1");
     m->methods->get_move(m, START_FEN, text, sizeof text);
     EXPECT_STREQ(text, "e4");

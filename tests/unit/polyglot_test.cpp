@@ -16,7 +16,8 @@
 #include "board/position.h"
 #include "book/polyglot_book.h"
 
-namespace {
+namespace
+{
 
 struct key_case {
     const char* fen;
@@ -95,7 +96,7 @@ std::vector<unsigned char> book_bytes(std::vector<pg_entry_s> entries)
     return bytes;
 }
 
-}  // namespace
+} // namespace
 
 TEST(polyglot_test, keys_of_the_format_document)
 {
@@ -226,17 +227,20 @@ TEST(polyglot_test, notation_agrees_with_the_engine)
                 char engine_san[MOVE_TEXT_SIZE], book_san[PG_SAN_SIZE];
                 write_san(engine_list[i], engine_san);
                 // The same move on the book position.
-                int from = file_of[engine_list[i].from_sq] - 1 + 8 * (rank_of[engine_list[i].from_sq] - 1);
-                int to = file_of[engine_list[i].to_sq] - 1 + 8 * (rank_of[engine_list[i].to_sq] - 1);
+                int from =
+                    file_of[engine_list[i].from_sq] - 1 + 8 * (rank_of[engine_list[i].from_sq] - 1);
+                int to =
+                    file_of[engine_list[i].to_sq] - 1 + 8 * (rank_of[engine_list[i].to_sq] - 1);
                 int found = -1;
                 for (int j = 0; j < n; j++) {
                     int promo = list[j].promo;
                     int engine_promo = engine_list[i].promo_piece;
-                    int same_promo = (promo == 0 && engine_promo == 0) ||
-                                     (promo == PG_KNIGHT && (engine_promo == 3 || engine_promo == 4)) ||
-                                     (promo == PG_BISHOP && (engine_promo == 11 || engine_promo == 12)) ||
-                                     (promo == PG_ROOK && (engine_promo == 7 || engine_promo == 8)) ||
-                                     (promo == PG_QUEEN && (engine_promo == 9 || engine_promo == 10));
+                    int same_promo =
+                        (promo == 0 && engine_promo == 0) ||
+                        (promo == PG_KNIGHT && (engine_promo == 3 || engine_promo == 4)) ||
+                        (promo == PG_BISHOP && (engine_promo == 11 || engine_promo == 12)) ||
+                        (promo == PG_ROOK && (engine_promo == 7 || engine_promo == 8)) ||
+                        (promo == PG_QUEEN && (engine_promo == 9 || engine_promo == 10));
                     if (list[j].from == from && list[j].to == to && same_promo)
                         found = j;
                 }
@@ -265,8 +269,8 @@ TEST(polyglot_test, book_moves_decode_castling_and_promotion)
         const char* san;
     };
     const decode_case cases[] = {
-        {"e1", "h1", 0, "O-O"},  {"e1", "a1", 0, "O-O-O"},   {"b7", "b8", 4, "b8=Q+"},
-        {"b7", "a8", 3, "bxa8=R+"}, {"b7", "b8", 1, "b8=N"}, {"a1", "a8", 0, "Rxa8+"},
+        {"e1", "h1", 0, "O-O"},     {"e1", "a1", 0, "O-O-O"}, {"b7", "b8", 4, "b8=Q+"},
+        {"b7", "a8", 3, "bxa8=R+"}, {"b7", "b8", 1, "b8=N"},  {"a1", "a8", 0, "Rxa8+"},
     };
     for (const decode_case& c : cases) {
         SCOPED_TRACE(c.san);
@@ -284,7 +288,7 @@ TEST(polyglot_test, book_moves_decode_castling_and_promotion)
     // Illegal and empty moves are no book moves.
     pg_move_s move;
     EXPECT_FALSE(pg_book_move(&pos, 0, &move));
-    uint16_t king_two = (uint16_t)(4 | 4 << 3 | 4 << 6);  // e1e5
+    uint16_t king_two = (uint16_t)(4 | 4 << 3 | 4 << 6); // e1e5
     EXPECT_FALSE(pg_book_move(&pos, king_two, &move));
 }
 

@@ -396,3 +396,25 @@ TEST(tt_sizing, megabytes_are_computed_in_64_bits_and_refused_out_of_range)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(tt_fixture, bucket_is_the_low_word_modulo_the_count)
+{
+    const uint32_t counts[] = {1000, 300000, 7, 65536, 999983};
+    const uint64_t keys[] = {0x0123456789abcdefull, 0xffffffffffffffffull, 0x00000000ffffffffull,
+                             0xdeadbeef00000000ull, 0x12345678ull, 0x80000001ull};
+    for (uint32_t n : counts) {
+        use_buckets(n);
+        for (uint64_t k : keys) {
+            SCOPED_TRACE(k);
+            hash_key = k;
+            tt_clear();
+            tt_store(5, -100, 100, 1, 0, 0, 8, 0);
+            uint32_t expected = (uint32_t)k % n;
+            EXPECT_NE(buckets[expected].word[4], 0u);
+        }
+    }
+}
+
+}  // namespace

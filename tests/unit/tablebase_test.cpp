@@ -22,7 +22,8 @@
 #include <gtb-probe.h>
 #endif
 
-namespace {
+namespace
+{
 
 const char* const GTB4 = "/usr/share/gaviotatb/gtb4";
 
@@ -88,18 +89,18 @@ class tablebase_test : public ::testing::Test
     }
 };
 
-}  // namespace
+} // namespace
 
 struct conversion_case {
     int value, ply, score;
 };
 const conversion_case conversion_cases[] = {
-    {32766, 4, 32763},           // win in one at ply 4: mate on ply 5
-    {32766, 0, 32767},           // win in one at the root
-    {32767 - 8, 0, 32768 - 15},  // win in 8 moves: 15 plies
-    {-32766, 0, -32768},         // mated now
+    {32766, 4, 32763},          // win in one at ply 4: mate on ply 5
+    {32766, 0, 32767},          // win in one at the root
+    {32767 - 8, 0, 32768 - 15}, // win in 8 moves: 15 plies
+    {-32766, 0, -32768},        // mated now
     {-32766, 3, 3 - 32768},
-    {1 - 32766, 2, 4 - 32768},  // mated in one: on ply 2 below the node
+    {1 - 32766, 2, 4 - 32768}, // mated in one: on ply 2 below the node
     {0, 7, 0},
 };
 
@@ -185,7 +186,7 @@ TEST_F(tablebase_test, truncated_and_foreign_files_are_not_used)
     ASSERT_EQ(set_board_fen("8/8/8/8/8/2k5/8/K6R w - - 0 1"), 0);
     EXPECT_NE(tb_probe_position(), NO_TB_RESULT);
     ASSERT_EQ(set_board_fen("8/8/8/8/8/2k5/8/K6Q w - - 0 1"), 0);
-    EXPECT_EQ(tb_probe_position(), NO_TB_RESULT);  // kqk only in the broken directory
+    EXPECT_EQ(tb_probe_position(), NO_TB_RESULT); // kqk only in the broken directory
     tb_release();
     std::string cleanup = "rm -rf '" + bad + "' '" + good + "'";
     EXPECT_EQ(system(cleanup.c_str()), 0);
@@ -340,7 +341,7 @@ TEST_F(tablebase_test, agrees_with_the_library_on_random_positions)
             int white = rng() % 2;
             snprintf(fen + n, sizeof fen - n, " %c - - 0 1", white ? 'w' : 'b');
             if (set_board_fen(fen) != 0)
-                continue;  // the side not to move is in check, or the kings touch
+                continue; // the side not to move is in check, or the kings touch
             int ply = rng() % 12;
             search_ply = ply;
             int got = tb_probe_position();
