@@ -7,6 +7,7 @@ Prints median and worst times, in milliseconds, from
   - UCI "stop" during "go infinite" to "bestmove",
   - UCI "isready" during "go infinite" to "readyok",
   - xboard "?" during the engine's own search to "move",
+  - "go movetime 1000": the time used beyond the second (negative: under),
   - start-up (no quillon.rc) to the first prompt.
 Runs in a fresh temporary directory; no figure is checked."""
 import os
@@ -89,6 +90,19 @@ def main():
         e.close()
         report("UCI isready during go infinite", ready)
         report("UCI stop to bestmove", stop)
+
+        # Time use at a fixed time per move: "go movetime 1000" to "bestmove".
+        e = Pipe(engine, cwd)
+        e.send("uci")
+        e.wait_for("uciok")
+        used = []
+        for i in range(max(3, rounds // 4)):
+            e.send("position startpos moves e2e4" if i % 2 else "position startpos")
+            t0 = time.monotonic()
+            e.send("go movetime 1000")
+            used.append(e.wait_for("bestmove") - t0 - 1.0)
+        e.close()
+        report("go movetime 1000: time beyond 1 s", used)
 
         e = Pipe(engine, cwd)
         e.send("xboard")

@@ -1,6 +1,7 @@
 // make_move.cpp - make and unmake with every derived structure kept incrementally, the
 // legality test after a make, and the insufficient-material test.
 #include "board/make_move.h"
+#include <cassert>
 #include "board/attack_tables.h"
 #include "board/make_move_impl.h"
 
@@ -9,17 +10,19 @@ undo_s undo_stack[MAX_PLY + 1];
 void make_move(const move_s* list, int i)
 {
     if (white_to_play)
-        make_side<1>(list[i]);
+        make_side<1>(list[i], search_ply);
     else
-        make_side<0>(list[i]);
+        make_side<0>(list[i], search_ply);
+    assert(position_is_ok());
 }
 
 void unmake_move(const move_s* list, int i)
 {
     if (white_to_play)
-        unmake_side<0>(list[i]);
+        unmake_side<0>(list[i], search_ply - 1);
     else
-        unmake_side<1>(list[i]);
+        unmake_side<1>(list[i], search_ply - 1);
+    assert(position_is_ok());
 }
 
 int check_legal(const move_s* list, int i, int was_in_check)

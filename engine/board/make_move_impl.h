@@ -10,7 +10,23 @@ inline constexpr int castle_rook[5][2] = {
 
 // Both routines are written once for each side to move, so that every colour test is decided
 // at compile time. WHITE is the side that moves; C added to a white code gives its code.
-template <int WHITE> static inline __attribute__((always_inline)) void make_side(const move_s m)
+// The list entry a captured piece returns to. A game move's record may be older than the last
+// rebuild of the list, which can have given its entry to another piece; then any free entry
+// will do.
+static inline int free_entry(int entry)
+{
+    if (entry != 0 && piece_list[entry] == 0)
+        return entry;
+    for (int e = 1; e < PIECE_LIST_SIZE; e++)
+        if (piece_list[e] == 0)
+            return e;
+    return 0;
+}
+
+// `ply` is search_ply before the move; callers that make many moves at one node pass it so
+// that it is not read back from memory each time.
+template <int WHITE>
+static inline __attribute__((always_inline)) void make_side(const move_s m, const int ply)
 {
     constexpr int C = WHITE ? 0 : 1;
     constexpr int PAWN = white_pawn + C;
@@ -26,7 +42,7 @@ template <int WHITE> static inline __attribute__((always_inline)) void make_side
     const square_masks& T = square_mask[t];
 
     // 1. Undo record.
-    undo_s& u = undo_stack[search_ply];
+    undo_s& u = undo_stack[ply];
     const int entry = list_index[f];
     const int captured_entry = list_index[t];
     const int ep = ep_target;
@@ -41,6 +57,29 @@ template <int WHITE> static inline __attribute__((always_inline)) void make_side
     u.saved_pawn_key = pawn_key;
     if (ep)
         ep_target = 0;
+
+    // A quiet move of a knight, bishop, rook or queen (most moves) takes the short way.
+    if (c == empty_square && p != PAWN && p != KING) {
+        occ_rot90 = (occ_rot90 & ~F.rot90) | T.rot90;
+        occ_rot45a = (occ_rot45a & ~F.rot45a) | T.rot45a;
+        occ_rot45b = (occ_rot45b & ~F.rot45b) | T.rot45b;
+        fifty_clock = fifty + 1;
+        piece_list[entry] = t;
+        list_index[t] = entry;
+        list_index[f] = 0;
+        hash_key ^= zobrist_keys[p][f] ^ zobrist_keys[p][t];
+        const uint64_t move_bb = F.bb | T.bb;
+        piece_bb[p] ^= move_bb;
+        own ^= move_bb;
+        board[t] = p;
+        board[f] = empty_square;
+        touch_count[f]++;
+        touch_count[t]++;
+        white_to_play = !WHITE;
+        search_ply = ply + 1;
+        all_occ = white_occ | black_occ;
+        return;
+    }
 
     // 2. Rotated occupancies: the origin empties, the target fills.
     if (!m.castle_type) {
@@ -159,11 +198,13 @@ template <int WHITE> static inline __attribute__((always_inline)) void make_side
     touch_count[f]++;
     touch_count[t]++;
     white_to_play = !WHITE;
-    search_ply++;
+    search_ply = ply + 1;
     all_occ = white_occ | black_occ;
 }
 
-template <int WHITE> static inline __attribute__((always_inline)) void unmake_side(const move_s m)
+// `ply` is search_ply after the unmake, i.e. the ply at which the move was made.
+template <int WHITE>
+static inline __attribute__((always_inline)) void unmake_side(const move_s m, const int ply)
 {
     constexpr int C = WHITE ? 0 : 1;
     constexpr int PAWN = white_pawn + C;
@@ -173,7 +214,7 @@ template <int WHITE> static inline __attribute__((always_inline)) void unmake_si
 
     const int f = m.from_sq;
     const int t = m.to_sq;
-    const int ply = --search_ply;
+    search_ply = ply;
     const undo_s& u = undo_stack[ply];
     white_to_play = WHITE;
 
@@ -191,6 +232,22 @@ template <int WHITE> static inline __attribute__((always_inline)) void unmake_si
     occ_rot45a = u.saved_rot45a;
     hash_key = u.saved_hash;
     pawn_key = u.saved_pawn_key;
+
+    // The short way back for a quiet move of a knight, bishop, rook or queen.
+    if (m.captured_piece == empty_square && !m.promo_piece && placed != PAWN && placed != KING) {
+        const int e = list_index[t];
+        piece_list[e] = f;
+        list_index[f] = e;
+        list_index[t] = 0;
+        board[f] = placed;
+        board[t] = empty_square;
+        touch_count[f]--;
+        touch_count[t]--;
+        own ^= move_bb;
+        piece_bb[placed] ^= move_bb;
+        all_occ = white_occ | black_occ;
+        return;
+    }
 
     // The mover goes back.
     const int entry = list_index[t];
@@ -213,7 +270,7 @@ template <int WHITE> static inline __attribute__((always_inline)) void unmake_si
             if (m.ep_capture) {
                 constexpr int Q = white_pawn + 1 - C;
                 const int e = WHITE ? t - 12 : t + 12;
-                const int qe = u.captured_index;
+                const int qe = free_entry(u.captured_index);
                 const uint64_t e_bb = square_mask[e].bb;
                 board[t] = empty_square;
                 list_index[t] = 0;
@@ -263,7 +320,7 @@ template <int WHITE> static inline __attribute__((always_inline)) void unmake_si
     const int c = m.captured_piece;
     board[t] = c;
     if (c != empty_square) {
-        const int ce = u.captured_index;
+        const int ce = free_entry(u.captured_index);
         piece_list[ce] = t;
         list_index[t] = ce;
         material_sum += piece_value[c];

@@ -6,7 +6,7 @@
 
 #include "driver/driver.h"
 #include "driver/log.h"
-#include "driver/pending.h"
+#include "driver/engine_modules.h"
 
 // The next line that does not start with "#", without its line end; 0 at end of file.
 static int next_value_line(FILE* file, char* line, int size)

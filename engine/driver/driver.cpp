@@ -15,7 +15,7 @@
 #include "driver/config.h"
 #include "driver/input.h"
 #include "driver/log.h"
-#include "driver/pending.h"
+#include "driver/engine_modules.h"
 #include "driver/protocols.h"
 #include "tests/epd.h"
 

@@ -9,7 +9,7 @@
 #include "driver/driver.h"
 #include "driver/input.h"
 #include "driver/log.h"
-#include "driver/pending.h"
+#include "driver/engine_modules.h"
 #include "driver/protocols.h"
 
 static char pending_line[INPUT_LINE_SIZE];

@@ -11,7 +11,7 @@
 
 #include "driver/driver.h"
 #include "driver/protocols.h"
-#include "driver/pending.h"
+#include "driver/engine_modules.h"
 
 int  log_enabled = 0;
 char log_file_name[4096] = "quillon.log";

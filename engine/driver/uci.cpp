@@ -10,7 +10,7 @@
 #include "driver/driver.h"
 #include "driver/input.h"
 #include "driver/log.h"
-#include "driver/pending.h"
+#include "driver/engine_modules.h"
 #include "driver/protocols.h"
 
 int uci_hold_bestmove = 0;

@@ -7,7 +7,7 @@
 
 #include "driver/driver.h"
 #include "driver/log.h"
-#include "driver/pending.h"
+#include "driver/engine_modules.h"
 #include "driver/protocols.h"
 
 void xboard_command()

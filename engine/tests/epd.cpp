@@ -11,7 +11,7 @@
 #include "driver/driver.h"
 #include "driver/input.h"
 #include "driver/log.h"
-#include "driver/pending.h"
+#include "driver/engine_modules.h"
 
 int epd_count = 0;
 int epd_solved = 0;

@@ -14,21 +14,22 @@ template <int W> static void perft_side(int depth)
     move_s list[MAX_MOVES];
     const int checked = W ? is_attacked(white_king_sq, 0) : is_attacked(black_king_sq, 1);
     const int n = checked ? generate_evasions(list, checked) : generate_moves(list);
+    const int ply = search_ply;
     if (depth == 1) {
         uint64_t count = 0;
         for (int i = 0; i < n; i++) {
-            make_side<W>(list[i]);
+            make_side<W>(list[i], ply);
             count += (uint64_t)legal_side<W>(list[i], checked);
-            unmake_side<W>(list[i]);
+            unmake_side<W>(list[i], ply);
         }
         perft_nodes += count;
         return;
     }
     for (int i = 0; i < n; i++) {
-        make_side<W>(list[i]);
+        make_side<W>(list[i], ply);
         if (legal_side<W>(list[i], checked))
             perft_side<!W>(depth - 1);
-        unmake_side<W>(list[i]);
+        unmake_side<W>(list[i], ply);
     }
 }
 

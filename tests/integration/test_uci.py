@@ -117,3 +117,66 @@ def test_bad_move_in_position(engine):
     m = e.expect("readyok")
     assert "info string no move match" in m.string[:m.start()]
     e.quit()
+
+
+def test_isready_during_a_search_and_one_bestmove_after_stop(engine):
+    import time
+    e, _ = start_uci(engine)
+    e.send("position startpos moves e2e4", "go infinite")
+    time.sleep(0.5)
+    e.send("isready")
+    m = e.expect("readyok", timeout=5)
+    assert "bestmove" not in m.string[:m.start()]
+    e.send("stop")
+    e.expect(r"bestmove \S+")
+    e.send("isready")
+    m = e.expect("readyok")
+    assert "bestmove" not in m.string[:m.start()]
+    e.quit()
+
+
+def test_infinite_search_holds_its_move_even_at_mate(engine):
+    import time
+    e, _ = start_uci(engine)
+    # Mate in one: the search ends at once, yet the move waits for "stop".
+    e.send("position fen 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "go infinite")
+    time.sleep(1.0)
+    e.send("isready")
+    m = e.expect("readyok", timeout=5)
+    assert "bestmove" not in m.string[:m.start()]
+    e.send("stop")
+    e.expect(r"bestmove a1a8")
+    e.send("isready")
+    m = e.expect("readyok")
+    assert "bestmove" not in m.string[:m.start()]
+    e.quit()
+
+
+def test_ponder_and_ponderhit(engine):
+    import time
+    e, _ = start_uci(engine)
+    e.send("position startpos moves e2e4 e7e5", "go ponder wtime 2000 btime 2000")
+    time.sleep(0.5)
+    e.send("isready")
+    m = e.expect("readyok", timeout=5)
+    assert "bestmove" not in m.string[:m.start()]
+    e.send("ponderhit")
+    e.expect(r"bestmove \S+", timeout=10)
+    e.quit()
+
+
+def test_limits_belong_to_their_go(engine):
+    import time
+    e, _ = start_uci(engine)
+    e.send("position startpos", "go depth 3")
+    m = e.expect(r"bestmove \S+", timeout=30)
+    depths = [int(d) for d in re.findall(r"info depth (\d+)", m.string[:m.start()])]
+    assert depths and max(depths) <= 3
+    # A later clock search is not held to depth 3 nor to any earlier movetime.
+    e.send("go movetime 300")
+    e.expect(r"bestmove \S+", timeout=10)
+    e.send("position startpos", "go wtime 4000 btime 4000")
+    m = e.expect(r"bestmove \S+", timeout=10)
+    depths = [int(d) for d in re.findall(r"info depth (\d+)", m.string[:m.start()])]
+    assert max(depths) > 3
+    e.quit()

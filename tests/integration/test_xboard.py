@@ -113,3 +113,61 @@ def test_crlf_moves(engine):
     m = e.expect("pong 9")
     assert "Illegal move" not in m.string[:m.start()]
     e.quit()
+
+
+def test_analyze_status_ping_and_exit(engine):
+    import time
+    e = start_xboard(engine)
+    e.send("protover 2", "new", "post", "analyze")
+    time.sleep(0.5)
+    e.send(".")
+    e.expect(r"stat01: \d+ \d+ \d+ \d+ \d+", timeout=5)
+    e.send("ping 5")
+    e.expect("pong 5", timeout=5)
+    e.send("exit", "force", "ping 6")
+    e.expect("pong 6", timeout=10)
+    e.quit()
+
+
+def test_move_now_and_ping_while_pondering(engine):
+    import time
+    e = start_xboard(engine)
+    e.send("protover 2", "new", "hard", "level 0 60 0", "time 360000", "otim 360000", "e2e4")
+    time.sleep(0.4)
+    e.send("?")
+    e.expect(r"\nmove \S+\n", timeout=5)
+    time.sleep(0.3)                     # now pondering on our reply
+    e.send("ping 7")
+    m = e.expect("pong 7", timeout=5)
+    assert "\nmove " not in m.string[:m.start()]
+    e.send("force", "ping 8")
+    e.expect("pong 8", timeout=10)
+    e.quit()
+
+
+def test_finished_game_reopens_after_undo_and_go(engine):
+    e = start_xboard(engine)
+    e.send("protover 2", "new", "force", "st 1", "setboard 6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1", "go")
+    e.expect(r"move a1a8\n", timeout=10)
+    e.expect(r"1-0 \{White Mates\}", timeout=5)
+    e.send("force", "undo", "go")
+    e.expect(r"move \S+\n", timeout=10)
+    e.quit()
+
+
+def test_no_false_draw_claim_in_kn_v_kn(engine):
+    e = start_xboard(engine)
+    e.send("protover 2", "new", "force", "st 1", "setboard 4k3/8/3n4/8/8/3N4/8/4K3 w - - 0 1", "go")
+    m = e.expect(r"move \S+\n", timeout=10)
+    e.send("force", "ping 3")
+    m = e.expect("pong 3")
+    assert "1/2-1/2" not in m.string[:m.start()]
+    e.quit()
+
+
+def test_bare_kings_are_claimed(engine):
+    e = start_xboard(engine)
+    e.send("protover 2", "new", "force", "st 1", "setboard 4k3/8/8/8/8/8/3q4/4K3 w - - 0 1", "go")
+    e.expect(r"move e1d2\n", timeout=10)
+    e.expect(r"1/2-1/2 \{Draw\}", timeout=5)
+    e.quit()
