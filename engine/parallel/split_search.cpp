@@ -4,6 +4,7 @@
 #include "parallel/smp.h"
 #include "parallel/split.h"
 
+#include <sched.h>
 #include <string.h>
 
 #include "board/make_move.h"
@@ -177,6 +178,8 @@ void split_finish(search_node_s* n)
             help_while_waiting(s);
         }
         cpu_pause();
+        if (spins > 4096)
+            sched_yield();
         if (is_master && (++spins & 1023) == 0) {
             if (search_poll_waiting())
                 break;
