@@ -103,6 +103,16 @@ void apply_personality()
     init_eval_once();
     clamp_personality();
     rescale_eval_tables();
+    // The pawn hash holds scores made with the passed-pawn and pawn-placement weights:
+    // entries of other weights would outlive the change, so they go.
+    static int hashed_passed_pct = -1, hashed_placement_pct = -1;
+    if (personality.passed_pawns_pct != hashed_passed_pct ||
+        personality.piece_placement_pct != hashed_placement_pct) {
+        if (hashed_passed_pct >= 0)
+            clear_pawn_hash();
+        hashed_passed_pct = personality.passed_pawns_pct;
+        hashed_placement_pct = personality.piece_placement_pct;
+    }
     // The material sum follows the new piece values at once.
     int sum = 0;
     for (int q = 26; q <= 117; q++)

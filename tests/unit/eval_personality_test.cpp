@@ -329,3 +329,18 @@ TEST_F(personality_test, strength_test_overlooks_moves)
     in_check_at[2] = 0;
     search_ply = 0;
 }
+
+TEST_F(personality_test, new_pawn_weights_replace_cached_pawn_scores)
+{
+    ASSERT_EQ(set_board_fen("4k3/8/3P4/8/8/8/8/4K3 w - -"), 0);
+    int before = eval(-1000000, 1000000);
+    load("passed pawns=200\n");
+    int after = eval(-1000000, 1000000);
+    clear_pawn_hash();
+    EXPECT_EQ(after, eval(-1000000, 1000000));
+    EXPECT_GT(after, before);
+    load("piece placement=50\n");
+    after = eval(-1000000, 1000000);
+    clear_pawn_hash();
+    EXPECT_EQ(after, eval(-1000000, 1000000));
+}
