@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include "board/position.h"
 #include "book/host_book.h"
@@ -308,6 +309,12 @@ void load_personality(const char* path)
     FILE* f = fopen(path, "rb");
     if (!f)
         return;
+    // Only a regular file: a directory cannot be read and a device may never end.
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+        fclose(f);
+        return;
+    }
 
     // 3. Announce it and remember the name.
     log_printf(uci_mode ? "info string Loading Personality: %s\n" : "Loading Personality: %s\n",

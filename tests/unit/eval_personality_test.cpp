@@ -193,6 +193,8 @@ TEST_F(personality_test, missing_or_empty_names_do_nothing)
     testing::internal::CaptureStdout();
     load_personality("/nonexistent/dir/none.per");
     load_personality("<empty>");
+    load_personality("/tmp");      // a directory
+    load_personality("/dev/zero"); // a device that never ends a line
     load_personality("");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_STREQ(personality_name, "Default");
