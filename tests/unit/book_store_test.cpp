@@ -477,6 +477,22 @@ TEST_F(book_store_test, failed_rebuild_keeps_the_old_book)
     book_close();
     EXPECT_EQ(read_file("quillon.bok").size(), 49156u);
 
+    // the new table cannot take the book's name: reported, and the open book still works
+    ASSERT_EQ(book_open("quillon.bok"), 1);
+    ASSERT_EQ(rename("quillon.bok", "quillon.old"), 0);
+    ASSERT_EQ(mkdir("quillon.bok", 0755), 0);
+    ASSERT_EQ(mkdir("quillon.bok/inside", 0755), 0);
+    testing::internal::CaptureStdout();
+    grown = book_grow();
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(grown, -1);
+    EXPECT_NE(out.find("Cannot rename quillon.tmp to quillon.bok"), std::string::npos) << out;
+    EXPECT_NE(access("quillon.tmp", F_OK), 0);
+    EXPECT_EQ(book_slot_count(), 2048);
+    EXPECT_TRUE(book_contains(key_at(7, 1)));
+    book_close();
+    ASSERT_EQ(system("rm -r quillon.bok && mv quillon.old quillon.bok"), 0);
+
     // afterwards the rebuild works
     ASSERT_EQ(book_open("quillon.bok"), 1);
     EXPECT_EQ(book_grow(), 0);

@@ -2,6 +2,8 @@
 // ordering bands, repetitions and the endgame recognizers.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "board/attack_tables.h"
 #include "board/make_move.h"
 #include "board/position.h"
@@ -286,6 +288,116 @@ TEST(search_recognizers, signatures_and_registry_slots)
     EXPECT_FALSE(recognizer_registered());   // queen, knight and pawn: nothing registered
     set_fen("8/8/8/4k3/8/8/8/3QK3 w - - 0 1");
     EXPECT_TRUE(recognizer_registered());
+}
+
+}  // namespace
+
+namespace {
+
+// ---- search_poll and the time extensions ----
+
+struct poll_state {
+    int tfm, tes, failed_, nbp, fixed, left, depth, uci, xb;
+};
+
+poll_state save_poll()
+{
+    return poll_state{time_for_move, time_extension_state, failed, new_best_pending, fixed_time,
+                      time_left, iteration_depth, uci_mode, xboard_mode};
+}
+
+void restore_poll(const poll_state& s)
+{
+    time_for_move = s.tfm;
+    time_extension_state = s.tes;
+    failed = s.failed_;
+    new_best_pending = s.nbp;
+    fixed_time = s.fixed;
+    time_left = s.left;
+    iteration_depth = s.depth;
+    uci_mode = s.uci;
+    xboard_mode = s.xb;
+    time_exit = 0;
+}
+
+// One poll with the allotment already used up.
+int poll_now()
+{
+    mark_search_start();
+    nodes = 0;
+    return search_poll();
+}
+
+TEST(search_poll_rules, extensions_and_stops)
+{
+    poll_state saved = save_poll();
+    uci_mode = 0;
+    xboard_mode = 0;   // the console never interrupts: input_pending says 0
+    moves_per_control = 40;
+    game_ply = 0;
+    ponder_enabled = 1;
+    increment_secs = 0;
+    increment_centis = 0;
+    fixed_time = 0;
+    time_left = 300000;
+    const int a = allocate_time();
+
+    // Within the first two iterations the clock never stops the search.
+    time_for_move = 0;
+    iteration_depth = 2;
+    time_exit = 0;
+    EXPECT_EQ(poll_now(), 0);
+    EXPECT_EQ(time_exit, 0);
+
+    // A fail low extends by 2 + 3 allotments, once.
+    iteration_depth = 3;
+    time_for_move = 0;
+    time_extension_state = 0;
+    failed = 1;
+    new_best_pending = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(poll_now(), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(time_extension_state, 2);
+    EXPECT_EQ(time_for_move, 5 * a);
+    EXPECT_EQ(out, "Extended from 0 to " + std::to_string(5 * a) + ", time left 300000\n");
+
+    // A new best move being re-searched extends by 2 allotments, without a message.
+    time_for_move = 0;
+    time_extension_state = 0;
+    failed = 0;
+    new_best_pending = 1;
+    EXPECT_EQ(poll_now(), 0);
+    EXPECT_EQ(time_extension_state, 1);
+    EXPECT_EQ(time_for_move, 2 * a);
+    // ...and only from state 0.
+    time_for_move = 0;
+    EXPECT_EQ(poll_now(), 1);
+    EXPECT_EQ(time_exit, 1);
+
+    // A fail low after the short extension still gets the rest of the long one.
+    time_exit = 0;
+    time_for_move = 0;
+    time_extension_state = 1;
+    failed = 1;
+    new_best_pending = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(poll_now(), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(time_for_move, 3 * a);
+    EXPECT_EQ(time_extension_state, 2);
+
+    // No extension with a fixed time per move, or when the clock is short.
+    time_exit = 0;
+    time_for_move = 0;
+    time_extension_state = 0;
+    fixed_time = 500;
+    EXPECT_EQ(poll_now(), 1);
+    time_exit = 0;
+    fixed_time = 0;
+    time_left = 900;
+    EXPECT_EQ(poll_now(), 1);
+    restore_poll(saved);
 }
 
 }  // namespace
