@@ -38,7 +38,7 @@ def probe_rates():
         subprocess.run(["g++", "-O2", "-std=c++20", "-I", os.path.join(SOURCE, "engine"),
                         os.path.join(SOURCE, "bench", "tb_probe_bench.cpp"), library,
                         "-lgaviotatb", "-lpthread", "-lrt", "-lm", "-o", exe], check=True)
-        out = subprocess.run([exe, TABLES], cwd=tmp, capture_output=True, text=True, timeout=300)
+        out = subprocess.run([exe, TABLES, "10"], cwd=tmp, capture_output=True, text=True, timeout=300)
         for line in out.stdout.splitlines():
             if "probes/s" in line or line.startswith("positions"):
                 print(line)
