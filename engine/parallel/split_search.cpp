@@ -249,16 +249,18 @@ int help_at_split(int s)
     n.best_index = -1;
     const int ply = search_ply;
 
-    for (;;) {
-        int i = split_pick(s);
-        if (i < 0)
-            break;
+    // One hold of the lock per move: the count, the merge and the next pick.
+    sb_take();
+    int i = split_pick_locked(s);
+    sb_give();
+    while (i >= 0) {
         int done = sb_read(&sp->sp_moves_done);
         int v = 0;
         int r = search_move(&n, i, done, done + 1, s, &v);
-        if (r < 0)
-            continue; // illegal: not counted
-        split_count_move(s);
+        if (r < 0) { // illegal: not counted
+            i = split_pick(s);
+            continue;
+        }
         int stopped = helper_stopped(s);
         if (r > 0 && !stopped && v > n.best) {
             n.best = v;
@@ -266,7 +268,10 @@ int help_at_split(int s)
         }
         publish_nodes();
         if (stopped) {
-            leave_split(s);
+            sb_take();
+            sp->sp_moves_done++;
+            leave_split_locked(s);
+            sb_give();
             return 0;
         }
         if (r > 0 && v > n.alpha) {
@@ -277,10 +282,11 @@ int help_at_split(int s)
                 search_stats.cutoffs++;
                 tt_store(v, n.entry_alpha, n.beta, i, n.mate_threat, 0, n.depth, 0);
                 sb_take();
+                sp->sp_moves_done++;
                 sb_write(&sp->sp_open, 0);
                 split_publish(s, v, i);
+                leave_split_locked(s);
                 sb_give();
-                leave_split(s);
                 return v;
             }
             n.best_index = i;
@@ -289,6 +295,7 @@ int help_at_split(int s)
             pv_length[ply] = ply + 1;
         }
         sb_take();
+        sp->sp_moves_done++;
         int d = split_best(s);
         if (n.best < d) {
             n.best = d;
@@ -298,18 +305,19 @@ int help_at_split(int s)
         } else if (n.best > d) {
             split_publish(s, n.best, n.best_index);
         }
-        if (n.best >= n.beta)
-            sb_write(&sp->sp_open, 0);
-        sb_give();
         if (n.best >= n.beta) {
-            leave_split(s);
+            sb_write(&sp->sp_open, 0);
+            leave_split_locked(s);
+            sb_give();
             return n.best;
         }
+        i = split_pick_locked(s);
+        sb_give();
     }
     sb_take();
     split_publish(s, n.best, n.best_index);
+    leave_split_locked(s);
     sb_give();
-    leave_split(s);
     publish_nodes();
     return n.best;
 }
