@@ -401,3 +401,110 @@ TEST(search_poll_rules, extensions_and_stops)
 }
 
 }  // namespace
+
+namespace {
+
+// ---- Output lines ----
+
+struct output_guard {
+    int uci = uci_mode, xb = xboard_mode, post = post_thinking, depth = iteration_depth,
+        sel = seldepth;
+    uint64_t n = nodes;
+    ~output_guard()
+    {
+        uci_mode = uci;
+        xboard_mode = xb;
+        post_thinking = post;
+        iteration_depth = depth;
+        seldepth = sel;
+        nodes = n;
+    }
+};
+
+std::string captured(void (*print)(int, const move_s&), int score, const move_s& m)
+{
+    testing::internal::CaptureStdout();
+    print(score, m);
+    return testing::internal::GetCapturedStdout();
+}
+
+TEST(search_output, mate_numbers)
+{
+    EXPECT_EQ(shown_mate(32766), 1);
+    EXPECT_EQ(shown_mate(32764), 2);
+    EXPECT_EQ(shown_mate(-32765), -1);
+    EXPECT_EQ(shown_mate(-32763), -2);
+}
+
+TEST(search_output, fail_high_and_low_lines)
+{
+    output_guard guard;
+    set_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    mark_search_start();
+    post_thinking = 1;
+    iteration_depth = 5;
+    seldepth = 7;
+    nodes = 1234;
+    tb_hits = 0;
+    move_s m{};
+    m.from_sq = SQ_E2;
+    m.to_sq = SQ_E4;
+    m.captured_piece = empty_square;
+    snprintf(currmove_text, sizeof currmove_text, "e2e4");
+
+    uci_mode = 0;
+    xboard_mode = 0;
+    EXPECT_EQ(captured(print_fail_high, 35, m), " 5      35     0     1234  e4 !!\n");
+    EXPECT_EQ(captured(print_fail_low, -20, m), " 5     -20     0     1234  e4 ??\n");
+    xboard_mode = 2;
+    EXPECT_EQ(captured(print_fail_high, 32766, m), " 5  100001     0     1234  e4 !!\n");
+    EXPECT_EQ(captured(print_fail_low, -32765, m), " 5 -100001     0     1234  e4 ??\n");
+
+    uci_mode = 1;
+    std::string high = captured(print_fail_high, 35, m);
+    EXPECT_EQ(high.substr(0, high.find('\n') + 1),
+              "info depth 5 seldepth 7 time 0 nodes 1234 score cp 35 lowerbound tbhits 0 "
+              "multipv 1 pv e2e4\n");
+    EXPECT_NE(high.find("info currmove e2e4 currmovenumber "), std::string::npos);
+    std::string low = captured(print_fail_low, -32765, m);
+    EXPECT_EQ(low.substr(low.find('\n') + 1),
+              "info depth 5 seldepth 7 time 0 nodes 1234 score mate -1 upperbound tbhits 0 "
+              "multipv 1 pv e2e4\n");
+
+    // Console and xboard lines wait for "post"; UCI hosts always get them.
+    post_thinking = 0;
+    EXPECT_NE(captured(print_fail_high, 35, m), "");
+    uci_mode = 0;
+    EXPECT_EQ(captured(print_fail_high, 35, m), "");
+}
+
+TEST(search_output, status_and_totals)
+{
+    output_guard guard;
+    mark_search_start();
+    nodes = 777;
+    iteration_depth = 6;
+    root_moves_left = 12;
+    root_move_total = 20;
+    snprintf(currmove_text, sizeof currmove_text, "Nf3");
+    xboard_mode = 1;
+    testing::internal::CaptureStdout();
+    print_stat01();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "stat01: 0 777 6 12 20\n");
+    xboard_mode = 2;
+    testing::internal::CaptureStdout();
+    print_stat01();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "stat01: 0 777 6 12 20 Nf3\n");
+    uci_mode = 0;
+    xboard_mode = 0;
+    tb_hits = 3;
+    tb_probes = 9;
+    testing::internal::CaptureStdout();
+    print_search_totals();
+    std::string totals = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(totals.substr(0, totals.find('\n') + 1), "EGTB Hits: 3  EGTB Probes: 9\n");
+    EXPECT_NE(totals.find("SMP splits: "), std::string::npos);
+    tb_hits = tb_probes = 0;
+}
+
+}  // namespace
