@@ -275,7 +275,7 @@ int help_at_split(int s)
         publish_nodes();
         if (stopped) {
             sb_take();
-            sp->sp_moves_done++;
+            __atomic_fetch_add(&sp->sp_moves_done, 1, __ATOMIC_RELAXED);
             leave_split_locked(s);
             sb_give();
             return 0;
@@ -288,7 +288,7 @@ int help_at_split(int s)
                 search_stats.cutoffs++;
                 tt_store(v, n.entry_alpha, n.beta, i, n.mate_threat, 0, n.depth, 0);
                 sb_take();
-                sp->sp_moves_done++;
+                __atomic_fetch_add(&sp->sp_moves_done, 1, __ATOMIC_RELAXED);
                 sb_write(&sp->sp_open, 0);
                 split_publish(s, v, i);
                 leave_split_locked(s);
@@ -301,7 +301,7 @@ int help_at_split(int s)
             pv_length[ply] = ply + 1;
         }
         sb_take();
-        sp->sp_moves_done++;
+        __atomic_fetch_add(&sp->sp_moves_done, 1, __ATOMIC_RELAXED);
         int d = split_best(s);
         if (n.best < d) {
             n.best = d;
