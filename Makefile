@@ -6,7 +6,7 @@
 PACKAGES = g++ cmake ninja-build libgtest-dev python3 python3-pytest \
            qt6-base-dev xvfb xauth libgaviotatb-dev gaviotatb \
            stockfish polyglot gnuchess gnuchess-book fairymax phalanx toga2 \
-           scid-data pgn-extract
+           scid-data pgn-extract nodejs
 
 JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)

@@ -38,14 +38,15 @@ def probe_rates():
         subprocess.run(["g++", "-O2", "-std=c++20", "-I", os.path.join(SOURCE, "engine"),
                         os.path.join(SOURCE, "bench", "tb_probe_bench.cpp"), library,
                         "-lgaviotatb", "-lpthread", "-lrt", "-lm", "-o", exe], check=True)
-        out = subprocess.run([exe, TABLES], cwd=tmp, capture_output=True, text=True, timeout=300)
+        out = subprocess.run([exe, TABLES, "10"], cwd=tmp, capture_output=True, text=True, timeout=300)
         for line in out.stdout.splitlines():
             if "probes/s" in line or line.startswith("positions"):
                 print(line)
 
 
 def search_seconds(rc):
-    """Wall time of the fixed-depth searches of all positions, and the node counts."""
+    """Wall time of the fixed-depth searches of all positions, the engine's processor time
+    for the whole session (steadier on a busy machine), and the node counts."""
     with tempfile.TemporaryDirectory() as tmp:
         with open(os.path.join(tmp, "quillon.rc"), "w") as f:
             f.write(rc)
@@ -78,8 +79,9 @@ def search_seconds(rc):
             nodes.append(last_nodes)
         p.stdin.write("quit\n")
         p.stdin.flush()
-        p.wait(timeout=30)
-        return total, nodes
+        _, _, usage = os.wait4(p.pid, 0)
+        p.returncode = 0
+        return total, usage.ru_utime + usage.ru_stime, nodes
 
 
 def main():
@@ -89,17 +91,23 @@ def main():
     # processes, personality.
     on = "16\n4\n%s\n0\nquillon.log\n0\n1\n" % TABLES
     off = "16\n0\n%s\n0\nquillon.log\n0\n1\n" % TABLES
-    best_on = best_off = None
+    wall = {"on": [], "off": []}
+    cpu = {"on": [], "off": []}
+    nodes = {}
     for _ in range(RUNS):
-        t_off, n_off = search_seconds(off)
-        t_on, n_on = search_seconds(on)
-        best_off = t_off if best_off is None else min(best_off, t_off)
-        best_on = t_on if best_on is None else min(best_on, t_on)
+        for mode, text in (("off", off), ("on", on)):
+            t, c, n = search_seconds(text)
+            wall[mode].append(t)
+            cpu[mode].append(c)
+            nodes[mode] = n
     print("Search, depth %d, %d middlegame positions (no table applies), best of %d:"
           % (DEPTH, len(POSITIONS), RUNS))
-    print("  tables off: %.3f s  nodes %s" % (best_off, n_off))
-    print("  tables on:  %.3f s  nodes %s" % (best_on, n_on))
-    print("  slowdown with tables: %+.2f%%" % (100.0 * (best_on / best_off - 1.0)))
+    for mode in ("off", "on"):
+        print("  tables %-3s: wall %.3f s, processor %.3f s, nodes %s"
+              % (mode, min(wall[mode]), min(cpu[mode]), nodes[mode]))
+    print("  slowdown with tables: wall %+.2f%%, processor %+.2f%% (load average %.1f)"
+          % (100.0 * (min(wall["on"]) / min(wall["off"]) - 1.0),
+             100.0 * (min(cpu["on"]) / min(cpu["off"]) - 1.0), os.getloadavg()[0]))
 
 
 if __name__ == "__main__":

@@ -116,42 +116,48 @@ int main(int argc, char** argv)
         }
     }
     uint64_t sink = 0;
-    double t0 = seconds_now();
-    for (int r = 0; r < rounds; r++)
-        for (size_t i = 0; i < samples.size(); i++) {
-            unsigned info = 0, plies = 0;
-            tb_probe_hard((unsigned)samples[i].side, tb_NOSQUARE, tb_NOCASTLE, &ws[3 * i],
-                          &bs[3 * i], &wp[3 * i], &bp[3 * i], &info, &plies);
-            sink += info + plies;
-        }
-    double library = (double)rounds * samples.size() / (seconds_now() - t0);
-
-    // 2. The adapter: table lookup by material and the probe.
-    t0 = seconds_now();
-    for (int r = 0; r < rounds; r++)
-        for (const sample& s : samples) {
-            int counts[10] = {};
-            for (int c = 0; c < 2; c++)
-                if (s.lists[c][1])
-                    counts[5 * c + s.lists[c][1] - 1]++;
-            int t = egtb_find_table(counts);
-            int side = s.side, mirrored = 0;
-            const int* first = s.lists[0];
-            const int* second = s.lists[1];
-            if (t < 0) {
-                t = -t;
-                first = s.lists[1];
-                second = s.lists[0];
-                mirrored = 1;
-                side ^= 1;
+    double library = 0, adapter = 0;
+    // Each rate is the best of three turns, the two taken in turn.
+    for (int turn = 0; turn < 3; turn++) {
+        double t0 = seconds_now();
+        for (int r = 0; r < rounds; r++)
+            for (size_t i = 0; i < samples.size(); i++) {
+                unsigned info = 0, plies = 0;
+                tb_probe_hard((unsigned)samples[i].side, tb_NOSQUARE, tb_NOCASTLE, &ws[3 * i],
+                              &bs[3 * i], &wp[3 * i], &bp[3 * i], &info, &plies);
+                sink += info + plies;
             }
-            sink += (uint64_t)egtb_probe(side, t, first, second, EGTB_NO_SQUARE, mirrored);
-        }
-    double adapter = (double)rounds * samples.size() / (seconds_now() - t0);
+        double rate = (double)rounds * samples.size() / (seconds_now() - t0);
+        library = rate > library ? rate : library;
+
+        // 2. The adapter: table lookup by material and the probe.
+        t0 = seconds_now();
+        for (int r = 0; r < rounds; r++)
+            for (const sample& s : samples) {
+                int counts[10] = {};
+                for (int c = 0; c < 2; c++)
+                    if (s.lists[c][1])
+                        counts[5 * c + s.lists[c][1] - 1]++;
+                int t = egtb_find_table(counts);
+                int side = s.side, mirrored = 0;
+                const int* first = s.lists[0];
+                const int* second = s.lists[1];
+                if (t < 0) {
+                    t = -t;
+                    first = s.lists[1];
+                    second = s.lists[0];
+                    mirrored = 1;
+                    side ^= 1;
+                }
+                sink += (uint64_t)egtb_probe(side, t, first, second, EGTB_NO_SQUARE, mirrored);
+            }
+        rate = (double)rounds * samples.size() / (seconds_now() - t0);
+        adapter = rate > adapter ? rate : adapter;
+    }
 
     // 3. The engine's probe of the position on the board, 50 times per position set up.
     const int repeat = 50;
-    t0 = seconds_now();
+    double t0 = seconds_now();
     double setup = 0;
     for (size_t i = 0; i < samples.size(); i += 7) {
         double s0 = seconds_now();

@@ -334,14 +334,18 @@ static inline __attribute__((always_inline)) void unmake_side(const move_s m, co
     all_occ = white_occ | black_occ;
 }
 
+// The legality test of a made move of side WHITE. `home` is that side's king square before
+// the move and `steps` the line steps from it (callers testing many moves of one node pass
+// both once).
 template <int WHITE>
-static inline __attribute__((always_inline)) int legal_side(const move_s& m, int was_in_check)
+static inline __attribute__((always_inline)) int legal_from(const move_s& m, int was_in_check,
+                                                            int home, const int8_t* steps)
 {
     constexpr int C = WHITE ? 1 : 0;  // added to a white code gives the enemy's code
     constexpr int BY = WHITE ? 0 : 1; // attacks by the enemy
 
     // 1. Castling: the king's square, the square it crosses and its target.
-    if (m.castle_type) {
+    if (__builtin_expect(m.castle_type, 0)) {
         switch (m.castle_type) {
         case 1:
             return !is_attacked(SQ_E1, 0) && !is_attacked(SQ_F1, 0) && !is_attacked(SQ_G1, 0);
@@ -355,22 +359,31 @@ static inline __attribute__((always_inline)) int legal_side(const move_s& m, int
     }
 
     // 2. Full test after a move in check, en passant or a king move.
-    const int k = WHITE ? white_king_sq : black_king_sq;
+    const int f = m.from_sq;
     const int t = m.to_sq;
-    if (was_in_check || m.ep_capture || t == k)
-        return !is_attacked(k, BY);
+    if (was_in_check || m.ep_capture || f == home)
+        return !is_attacked(f == home ? t : home, BY);
 
     // 3. Only a line opened through the origin can expose the king; a piece moving along
     //    the line keeps it closed.
-    const int8_t* steps = square_line_step[k];
-    const int step = steps[m.from_sq];
-    if (step == 0 || steps[t] == step)
+    const int step = steps[f];
+    if (__builtin_expect(step == 0, 1) || steps[t] == step)
         return 1;
-    int sq = k + step;
+    int sq = home + step;
     int q;
     while ((q = board[sq]) == empty_square)
         sq += step;
     if (step == 1 || step == -1 || step == 12 || step == -12)
         return !(q == white_rook + C || q == white_queen + C);
     return !(q == white_bishop + C || q == white_queen + C);
+}
+
+// The same after the move, when only the position is known: a king that moved stands on the
+// target square.
+template <int WHITE>
+static inline __attribute__((always_inline)) int legal_side(const move_s& m, int was_in_check)
+{
+    const int k = WHITE ? white_king_sq : black_king_sq;
+    const int home = k == m.to_sq ? m.from_sq : k;
+    return legal_from<WHITE>(m, was_in_check, home, square_line_step[home]);
 }

@@ -127,18 +127,19 @@ template <int W, int CAPTURES_ONLY> static int generate_side(move_s* list)
     constexpr int C = W ? 0 : 1;
     int n = 0;
     int king_hit = 0;
-    const int total = piece_total;
-    int seen = 0;
-    for (int e = 1; e < PIECE_LIST_SIZE && seen < total; e++) {
+    // The walk ends once the mover's last piece has been seen: what follows in the list
+    // belongs to the other side.
+    int own_left = bit_count(W ? white_occ : black_occ);
+    for (int e = 1; e < PIECE_LIST_SIZE && own_left > 0; e++) {
         const int o = piece_list[e];
         if (o == 0)
             continue;
-        seen++;
         if (king_hit)
             break;
         const int p = board[o];
         if ((p & 1) != W)
             continue;
+        own_left--;
         switch (p - C) {
         case white_pawn:
             add_pawn_moves<W, CAPTURES_ONLY>(list, n, o, king_hit);

@@ -4,7 +4,7 @@
 #include <cstring>
 #include "board/attack_tables.h"
 #include "board/make_move.h"
-#include "board/pending_stubs.h"
+#include "search/search.h"
 #include "driver/driver.h"
 
 // clang-format off

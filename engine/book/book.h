@@ -16,7 +16,7 @@ uint64_t current_book_key();
 
 constexpr int BOOK_PLY_LIMIT = 60; // PGN games reach the book for this many plies
 constexpr int BOOK_TOKEN_SIZE = 8192;
-constexpr int FBK_MAX_DEPTH = MAX_PLY - 8;   // deepest FBK line read: below the undo stack
+constexpr int FBK_MAX_DEPTH = MAX_PLY - 8; // deepest FBK line read: below the undo stack
 
 extern int pgn_game; // game number during a PGN build (1-based)
 

@@ -286,21 +286,31 @@ int book_store(uint64_t key, const book_entry* entry)
         int slots = header_slots(book_file);
         if (slots < 1)
             return -1;
+        // The key's own slot anywhere in the window, else the window's first empty slot. (A
+        // key stored again into an emptied slot below its old one would leave a stale copy
+        // behind, which would come back when the lower one is deleted.)
         int64_t home = (uint32_t)key % (uint32_t)slots;
         int64_t end = home + BOOK_WINDOW < slots ? home + BOOK_WINDOW : slots;
+        int64_t target = -1;
         for (int64_t i = home; i < end; i++) {
             book_entry o;
             if (read_slot(book_file, i, &o) != 0) {
                 report_io_error("reading");
                 return -1;
             }
-            if (slot_empty(o) || slot_holds(o, key)) {
-                if (write_slot(book_file, i, &e) != 0) {
-                    report_io_error("writing");
-                    return -1;
-                }
-                return 0;
+            if (slot_holds(o, key)) {
+                target = i;
+                break;
             }
+            if (slot_empty(o) && target < 0)
+                target = i;
+        }
+        if (target >= 0) {
+            if (write_slot(book_file, target, &e) != 0) {
+                report_io_error("writing");
+                return -1;
+            }
+            return 0;
         }
         // Keys that share their low half keep the same home slot in every table size, so
         // growing cannot go on for ever.

@@ -120,7 +120,8 @@ void book_close();
 // set to zero.
 void book_lookup(uint64_t key, book_entry* entry);
 bool book_contains(uint64_t key);
-// Writes the entry under key (in place, or in the first empty slot of the window), growing
+// Writes the entry under key (in its slot when the window holds it, otherwise in the first
+// empty slot of the window), growing
 // the table when the window is full. Returns 0 when stored, 1 when the entry could not be
 // placed even after growing, -1 on a file error (the book is left as it was before).
 int book_store(uint64_t key, const book_entry* entry);

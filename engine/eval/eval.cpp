@@ -11,7 +11,7 @@
 
 pawn_entry pawn_hash[PAWN_HASH_ENTRIES];
 uint64_t pawn_hash_probes, pawn_hash_hits;
-int        lazy_margin = 300, eval_margin = 200, king_safety_margin = 200;
+int lazy_margin = 300, eval_margin = 200, king_safety_margin = 200;
 uint64_t eval_count, lazy_exit_count;
 uint8_t king_distance[144][144];
 
@@ -194,7 +194,7 @@ static inline int min40(int x)
 static constexpr uint64_t FILE_A_BB = 0x0101010101010101ULL; // bit 0 = a8
 static constexpr uint64_t FILE_H_BB = 0x8080808080808080ULL;
 
-static inline uint64_t shift_dir(uint64_t x, int dir, int n)
+static constexpr inline uint64_t shift_dir(uint64_t x, int dir, int n)
 {
     switch (dir) {
     case 0:
@@ -216,7 +216,7 @@ static inline uint64_t shift_dir(uint64_t x, int dir, int n)
     }
 }
 // Squares a step in this direction may land on without wrapping across the board edge.
-static inline uint64_t no_wrap(int dir)
+static constexpr inline uint64_t no_wrap(int dir)
 {
     switch (dir) {
     case 0:
@@ -232,17 +232,40 @@ static inline uint64_t no_wrap(int dir)
     }
 }
 
-uint64_t ray_attacks(uint64_t sliders, uint64_t empty, int dir)
+// The fill of one direction with the shifts known at compile time.
+template <int D> static inline uint64_t fill_towards(uint64_t sliders, uint64_t empty)
 {
-    uint64_t guard = no_wrap(dir);
+    const uint64_t guard = no_wrap(D);
     uint64_t pro = empty & guard;
     uint64_t gen = sliders;
-    gen |= pro & shift_dir(gen, dir, 1);
-    pro &= shift_dir(pro, dir, 1);
-    gen |= pro & shift_dir(gen, dir, 2);
-    pro &= shift_dir(pro, dir, 2);
-    gen |= pro & shift_dir(gen, dir, 4);
-    return shift_dir(gen, dir, 1) & guard;
+    gen |= pro & shift_dir(gen, D, 1);
+    pro &= shift_dir(pro, D, 1);
+    gen |= pro & shift_dir(gen, D, 2);
+    pro &= shift_dir(pro, D, 2);
+    gen |= pro & shift_dir(gen, D, 4);
+    return shift_dir(gen, D, 1) & guard;
+}
+
+uint64_t ray_attacks(uint64_t sliders, uint64_t empty, int dir)
+{
+    switch (dir) {
+    case 0:
+        return fill_towards<0>(sliders, empty);
+    case 1:
+        return fill_towards<1>(sliders, empty);
+    case 2:
+        return fill_towards<2>(sliders, empty);
+    case 3:
+        return fill_towards<3>(sliders, empty);
+    case 4:
+        return fill_towards<4>(sliders, empty);
+    case 5:
+        return fill_towards<5>(sliders, empty);
+    case 6:
+        return fill_towards<6>(sliders, empty);
+    default:
+        return fill_towards<7>(sliders, empty);
+    }
 }
 
 static constexpr int opposite_dir[8] = {1, 0, 3, 2, 7, 6, 5, 4};
@@ -250,9 +273,21 @@ static constexpr int opposite_dir[8] = {1, 0, 3, 2, 7, 6, 5, 4};
 // Squares from a bit (exclusive) to the board edge in each direction.
 static uint64_t ray_masks[8][64];
 
-// Non-pawn pieces of `own` pinned against the target by the sliders: in each direction d
-// that holds a slider, the first occupied square seen from the target (fill in d) that is
-// also the first seen from the sliders (fill in the opposite direction) is pinned.
+// In direction D from the target: the first occupied square seen from the target (fill in
+// D) that is also the first seen from the sliders beyond it (fill in the opposite
+// direction) is pinned when it is one of `own`.
+template <int D>
+static inline int pinned_towards(uint64_t target, int target_bit, uint64_t sliders, uint64_t own,
+                                 uint64_t empty)
+{
+    sliders &= ray_masks[D][target_bit];
+    if (!sliders)
+        return 0;
+    return (fill_towards<D>(target, empty) & fill_towards<opposite_dir[D]>(sliders, empty) & own) !=
+           0;
+}
+
+// Non-pawn pieces of `own` pinned against the target square by the sliders.
 static int count_pins(int target_bit, uint64_t own, uint64_t rook_sliders, uint64_t bishop_sliders,
                       uint64_t empty)
 {
@@ -260,15 +295,18 @@ static int count_pins(int target_bit, uint64_t own, uint64_t rook_sliders, uint6
     bishop_sliders &= bishop_line_mask[target_bit];
     if (!(rook_sliders | bishop_sliders))
         return 0;
-    uint64_t target = 1ULL << target_bit;
+    uint64_t t = 1ULL << target_bit;
     int n = 0;
-    for (int d = 0; d < 8; d++) {
-        uint64_t sliders = (d < 4 ? rook_sliders : bishop_sliders) & ray_masks[d][target_bit];
-        if (!sliders)
-            continue;
-        n += (ray_attacks(target, empty, d) & ray_attacks(sliders, empty, opposite_dir[d]) & own) !=
-             0;
-    }
+    if (rook_sliders)
+        n += pinned_towards<0>(t, target_bit, rook_sliders, own, empty) +
+             pinned_towards<1>(t, target_bit, rook_sliders, own, empty) +
+             pinned_towards<2>(t, target_bit, rook_sliders, own, empty) +
+             pinned_towards<3>(t, target_bit, rook_sliders, own, empty);
+    if (bishop_sliders)
+        n += pinned_towards<4>(t, target_bit, bishop_sliders, own, empty) +
+             pinned_towards<5>(t, target_bit, bishop_sliders, own, empty) +
+             pinned_towards<6>(t, target_bit, bishop_sliders, own, empty) +
+             pinned_towards<7>(t, target_bit, bishop_sliders, own, empty);
     return n;
 }
 

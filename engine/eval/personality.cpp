@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include "board/position.h"
 #include "book/host_book.h"
@@ -103,6 +104,16 @@ void apply_personality()
     init_eval_once();
     clamp_personality();
     rescale_eval_tables();
+    // The pawn hash holds scores made with the passed-pawn and pawn-placement weights:
+    // entries of other weights would outlive the change, so they go.
+    static int hashed_passed_pct = -1, hashed_placement_pct = -1;
+    if (personality.passed_pawns_pct != hashed_passed_pct ||
+        personality.piece_placement_pct != hashed_placement_pct) {
+        if (hashed_passed_pct >= 0)
+            clear_pawn_hash();
+        hashed_passed_pct = personality.passed_pawns_pct;
+        hashed_placement_pct = personality.piece_placement_pct;
+    }
     // The material sum follows the new piece values at once.
     int sum = 0;
     for (int q = 26; q <= 117; q++)
@@ -298,6 +309,12 @@ void load_personality(const char* path)
     FILE* f = fopen(path, "rb");
     if (!f)
         return;
+    // Only a regular file: a directory cannot be read and a device may never end.
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
+        fclose(f);
+        return;
+    }
 
     // 3. Announce it and remember the name.
     log_printf(uci_mode ? "info string Loading Personality: %s\n" : "Loading Personality: %s\n",

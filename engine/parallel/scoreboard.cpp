@@ -4,6 +4,7 @@
 #include "driver/driver.h"
 #include "driver/log.h"
 #include "search/search.h"
+#include "search/tt.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -27,7 +28,8 @@ int search_processes = 1;
 // Both names of the current instance, kept ready for the signal handler.
 static char sb_name[64];
 static char tt_name[64];
-static int sb_created = 0; // this process created the scoreboard object
+static int sb_created = 0;   // this process created the scoreboard object
+static int map_id_drawn = 0; // the master's instance number is chosen
 
 static void build_names(int id)
 {
@@ -99,10 +101,24 @@ static void unlink_at_exit()
         shm_names_unlink();
 }
 
+// The two objects share one instance number.  When the scoreboard's name is
+// taken (another engine drew the same number, or a killed one left it), the
+// table just made under that number is given up and both are made under a
+// fresh one.
 void scoreboard_create()
 {
     build_names(map_id);
     int fd = shm_open(sb_name, O_RDWR | O_CREAT | O_EXCL, 0600);
+    for (int tries = 0; fd < 0 && errno == EEXIST && tries < 100; tries++) {
+        int had_table = tt_table != nullptr;
+        if (had_table)
+            tt_release();
+        map_id = draw_map_id();
+        if (had_table)
+            tt_create();
+        build_names(map_id);
+        fd = shm_open(sb_name, O_RDWR | O_CREAT | O_EXCL, 0600);
+    }
     if (fd < 0) {
         log_printf("CreateFileMapping failed for scoreboard!\n");
         shm_names_unlink();
@@ -129,6 +145,7 @@ void scoreboard_create()
     scoreboard->is_aborted = 1;
     for (int s = 0; s < SPLIT_POINTS; s++)
         scoreboard->split_point[s].sp_stale = 1;
+    map_id_drawn = 1;
     install_cleanup_signals();
 }
 
@@ -201,11 +218,10 @@ static void cleanup_on_signal(int sig)
 // instance number is drawn here.
 void install_cleanup_signals()
 {
-    static int drawn = 0;
-    if (is_master && !drawn) {
+    if (is_master && !map_id_drawn) {
         collect_stale_objects();
         map_id = draw_map_id();
-        drawn = 1;
+        map_id_drawn = 1;
     }
     build_names(map_id);
     snprintf(sb_path, sizeof sb_path, "/dev/shm%s", sb_name);

@@ -5,7 +5,9 @@
 
 #include <stdio.h>
 #include <string.h>
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "driver/driver.h"
@@ -94,9 +96,26 @@ void copy_settings_from_block()
     search_processes = cpu_count;
 }
 
-// The table at exactly the master's size; tt_attach checks the object's size.
+// The table at exactly the master's size, which the settings block gives.
+// The object is checked here first so that a mismatch is told on standard
+// error (a worker's own output routine prints nothing).
 void worker_attach_table()
 {
+    char name[64];
+    snprintf(name, sizeof name, "/QuillonMapFile_Hash%d", map_id);
+    int fd = shm_open(name, O_RDONLY, 0);
+    if (fd < 0) {
+        dprintf(2, "Error opening mapping of hashtables\n");
+        _exit(1);
+    }
+    struct stat st;
+    int ok = fstat(fd, &st) == 0 && tt_entries > 0 &&
+             (uint64_t)st.st_size == (uint64_t)tt_entries * sizeof(tt_entry);
+    close(fd);
+    if (!ok) {
+        dprintf(2, "Error mapping hashtables: the table is not %u entries\n", tt_entries);
+        _exit(1);
+    }
     tt_attach();
 }
 

@@ -17,12 +17,15 @@ void reset_split_stats();
 void print_split_stats(); // "SMP splits: %d   semi-bad: %d   bad: %d\n"
 
 // Operations on split point s; the caller holds sb_lock where noted.
-int split_pick(int s);                           // takes the lock; -1 when no move is left
-int split_best(int s);                           // caller holds the lock
-int split_best_index(int s);                     // caller holds the lock
+int split_pick(int s);
+int split_pick_locked(int s); // caller holds the lock                           // takes the lock;
+                              // -1 when no move is left
+int split_best(int s);        // caller holds the lock
+int split_best_index(int s);  // caller holds the lock
 void split_publish(int s, int score, int index); // caller holds the lock
 int join_split(int min_ply);                     // -1 when there is none to join
-void leave_split(int s);                         // takes the lock
+void leave_split(int s);
+void leave_split_locked(int s); // caller holds the lock                         // takes the lock
 int must_stop(int worker_ctx);
 
 // Worker joining: copies the position under the lock and checks that the

@@ -41,10 +41,9 @@ static inline int participants()
     return search_processes < MAX_CPUS ? search_processes : MAX_CPUS;
 }
 
-int split_pick(int s)
+int split_pick_locked(int s)
 {
     split_point_s* sp = sp_of(s);
-    sb_take();
     int best = -1;
     if (sp->sp_active && !sp->sp_stale) {
         int count = sp->sp_move_count;
@@ -60,6 +59,13 @@ int split_pick(int s)
         if (best >= 0)
             sp->sp_scores[best] = SP_TAKEN;
     }
+    return best;
+}
+
+int split_pick(int s)
+{
+    sb_take();
+    int best = split_pick_locked(s);
     sb_give();
     return best;
 }
@@ -134,10 +140,9 @@ int join_split(int min_ply)
 
 // A process that is not (or no longer) in the helper list leaves nothing:
 // the master may have freed the record at the end of a search meanwhile.
-void leave_split(int s)
+void leave_split_locked(int s)
 {
     split_point_s* sp = sp_of(s);
-    sb_take();
     int n = sp->sp_helper_count;
     if (n > MAX_CPUS)
         n = MAX_CPUS;
@@ -152,6 +157,12 @@ void leave_split(int s)
             break;
         }
     }
+}
+
+void leave_split(int s)
+{
+    sb_take();
+    leave_split_locked(s);
     sb_give();
 }
 

@@ -4,6 +4,7 @@
 #include "parallel/smp.h"
 #include "parallel/split.h"
 
+#include <sched.h>
 #include <string.h>
 
 #include "board/make_move.h"
@@ -111,6 +112,12 @@ static int valid_index(const search_node_s* n, int index)
 int split_merge(search_node_s* n, int* result)
 {
     int s = n->split;
+    split_point_s* sp = sp_of(s);
+    // Most moves change nothing: nobody found better, and the owner's own
+    // best and alpha are already in the record.  That is seen without the lock.
+    if (split_best(s) == n->best && sb_read(&sp->sp_best_score[proc_id]) == n->best &&
+        sb_read(&sp->sp_alpha) >= n->alpha)
+        return 0;
     sb_take();
     int best = split_best(s);
     int index = split_best_index(s);
@@ -128,8 +135,8 @@ int split_merge(search_node_s* n, int* result)
         adopt_best(n, best, index);
     else if (n->best > best)
         split_publish(s, n->best, n->best_index);
-    if (n->alpha > sp_of(s)->sp_alpha)
-        sp_of(s)->sp_alpha = n->alpha;
+    if (n->alpha > sp->sp_alpha)
+        sb_write(&sp->sp_alpha, n->alpha);
     sb_give();
     return 0;
 }
@@ -177,6 +184,8 @@ void split_finish(search_node_s* n)
             help_while_waiting(s);
         }
         cpu_pause();
+        if (spins > 4096)
+            sched_yield();
         if (is_master && (++spins & 1023) == 0) {
             if (search_poll_waiting())
                 break;
@@ -246,16 +255,18 @@ int help_at_split(int s)
     n.best_index = -1;
     const int ply = search_ply;
 
-    for (;;) {
-        int i = split_pick(s);
-        if (i < 0)
-            break;
+    // One hold of the lock per move: the count, the merge and the next pick.
+    sb_take();
+    int i = split_pick_locked(s);
+    sb_give();
+    while (i >= 0) {
         int done = sb_read(&sp->sp_moves_done);
         int v = 0;
         int r = search_move(&n, i, done, done + 1, s, &v);
-        if (r < 0)
-            continue; // illegal: not counted
-        split_count_move(s);
+        if (r < 0) { // illegal: not counted
+            i = split_pick(s);
+            continue;
+        }
         int stopped = helper_stopped(s);
         if (r > 0 && !stopped && v > n.best) {
             n.best = v;
@@ -263,7 +274,10 @@ int help_at_split(int s)
         }
         publish_nodes();
         if (stopped) {
-            leave_split(s);
+            sb_take();
+            sp->sp_moves_done++;
+            leave_split_locked(s);
+            sb_give();
             return 0;
         }
         if (r > 0 && v > n.alpha) {
@@ -274,10 +288,11 @@ int help_at_split(int s)
                 search_stats.cutoffs++;
                 tt_store(v, n.entry_alpha, n.beta, i, n.mate_threat, 0, n.depth, 0);
                 sb_take();
+                sp->sp_moves_done++;
                 sb_write(&sp->sp_open, 0);
                 split_publish(s, v, i);
+                leave_split_locked(s);
                 sb_give();
-                leave_split(s);
                 return v;
             }
             n.best_index = i;
@@ -286,6 +301,7 @@ int help_at_split(int s)
             pv_length[ply] = ply + 1;
         }
         sb_take();
+        sp->sp_moves_done++;
         int d = split_best(s);
         if (n.best < d) {
             n.best = d;
@@ -295,18 +311,19 @@ int help_at_split(int s)
         } else if (n.best > d) {
             split_publish(s, n.best, n.best_index);
         }
-        if (n.best >= n.beta)
-            sb_write(&sp->sp_open, 0);
-        sb_give();
         if (n.best >= n.beta) {
-            leave_split(s);
+            sb_write(&sp->sp_open, 0);
+            leave_split_locked(s);
+            sb_give();
             return n.best;
         }
+        i = split_pick_locked(s);
+        sb_give();
     }
     sb_take();
     split_publish(s, n.best, n.best_index);
+    leave_split_locked(s);
     sb_give();
-    leave_split(s);
     publish_nodes();
     return n.best;
 }

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
+#include <sched.h>
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -23,10 +24,9 @@ extern char** environ;
 static pid_t worker_pid[MAX_CPUS]; // 0: no process in this slot
 static int worker_lost[MAX_CPUS];  // ended by itself; restarted at the next search
 
+// The output routine turns these remarks into comments of the protocol.
 static void report(const char* text, int n)
 {
-    if (uci_mode)
-        log_printf("info string ");
     log_printf(text, n);
 }
 
@@ -337,13 +337,19 @@ void worker_main()
         // and then regardless), so idle workers do not keep pulling the
         // cache lines their owners write.
         int offers = sb_read(&scoreboard->split_offers);
-        if (offers == offers_seen && (++idle_looks & 255) != 0)
+        if (offers == offers_seen && (++idle_looks & 255) != 0) {
+            // Long idle stretches give the processor away to whoever waits
+            // for one (an immediate return when nobody does).
+            if (idle_looks > 4096)
+                sched_yield();
             continue;
+        }
         offers_seen = offers;
         int s = join_split(1);
         if (s < 0)
             continue;
         offers_seen = -1;
+        idle_looks = 0;
         if (!worker_enter_split(s))
             continue;
         help_at_split(s);

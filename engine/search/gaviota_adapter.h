@@ -30,8 +30,8 @@ extern egtb_report_s egtb_report;
 // took for its indices. Releases an earlier registration first.
 int egtb_init(const char* path, size_t* bytes);
 
-// Gives the library its cache of size bytes. The library keeps a cache of its own, so the
-// caller's buffer only proves that the memory can be had. 1 = done.
+// Gives the library its cache of size bytes. The library allocates the cache itself, so
+// buffer is not used (the caller may pass nullptr). 1 = done.
 int egtb_set_cache(size_t size, void* buffer);
 
 // counts: White pawns, knights, bishops, rooks, queens, then the same for Black. 0 when no

@@ -10,6 +10,10 @@ namespace {
 int64_t start_ms;
 uint64_t last_poll_block = ~0ull;
 int near_deadline;   // poll every 2^8 nodes once the end of the allotment is close
+// The poll interval in use: at most 2^node_check_shift nodes, and shorter while polls
+// come more than 20 ms apart (a slow build, a loaded machine, the first search).
+int poll_shift = 8;
+int64_t last_poll_ms;
 
 int64_t now_ms()
 {
@@ -31,6 +35,8 @@ void mark_search_start()
     start_ms = now_ms();
     last_poll_block = ~0ull;
     near_deadline = 0;
+    poll_shift = node_check_shift < 8 ? node_check_shift : 8;
+    last_poll_ms = start_ms;
 }
 
 int elapsed_centis()
@@ -50,11 +56,20 @@ int search_poll()
         return 0;
     // Poll once per block of 2^node_check_shift nodes (the first node of each block that
     // reaches a poll); near the deadline the blocks shrink so the move is never late.
-    int shift = near_deadline && node_check_shift > 8 ? 8 : node_check_shift;
+    int shift = near_deadline && poll_shift > 8 ? 8 : poll_shift;
     uint64_t block = nodes >> shift;
     if (block == last_poll_block)
         return 0;
     last_poll_block = block;
+    int64_t now = now_ms();
+    int64_t gap = now - last_poll_ms;
+    last_poll_ms = now;
+    if (gap > 40 && poll_shift > 5)
+        poll_shift -= 2;
+    else if (gap > 10 && poll_shift > 4)
+        poll_shift--;
+    else if (gap < 2 && poll_shift < node_check_shift)
+        poll_shift++;
 
     // 1. Input that must be handled stops the search.
     if (input_pending()) {
@@ -62,7 +77,7 @@ int search_poll()
         return 1;
     }
     // 2. Within the allotment, or too early to stop.
-    int elapsed = elapsed_centis();
+    int elapsed = (int)((now - start_ms) / 10);
     if (time_for_move != NO_TIME_LIMIT && time_for_move - elapsed < 20)
         near_deadline = 1;
     if (elapsed < time_for_move)

@@ -22,8 +22,8 @@ int tb_hits;
 namespace
 {
 
-// The cache buffer of the last initialisation (see egtb_set_cache: the library keeps its
-// own cache of this size, so the buffer is given back once the library holds it).
+// The cache buffer while an initialisation checks that the memory can be had (the library
+// keeps its own cache of that size; see egtb_set_cache).
 void* egtb_cache;
 
 // Piece code to the tables' piece kind: pawn 1, knight 2, bishop 3, rook 4, queen 5, king 6.
@@ -114,13 +114,14 @@ void tb_initialise()
         log_printf("Allocated %dKb for indices and tables.\n", (int)((bytes + 1023) / 1024));
     }
 
-    // 4. Hand the cache over.
-    if (!egtb_set_cache(size, egtb_cache)) {
+    // 4. Hand the cache over. The library allocates a cache of that size itself, so the
+    // buffer that proved the memory can be had is given back first.
+    free(egtb_cache);
+    egtb_cache = nullptr;
+    if (!egtb_set_cache(size, nullptr)) {
         log_printf("Could not enable EGTB buffer.\n");
         engine_shutdown(1);
     }
-    free(egtb_cache);
-    egtb_cache = nullptr;
 }
 
 int tb_value_to_score(int value, int ply)

@@ -15,11 +15,13 @@ template <int W> static void perft_side(int depth)
     const int checked = W ? is_attacked(white_king_sq, 0) : is_attacked(black_king_sq, 1);
     const int n = checked ? generate_evasions(list, checked) : generate_moves(list);
     const int ply = search_ply;
+    const int home = W ? white_king_sq : black_king_sq;
+    const int8_t* steps = square_line_step[home];
     if (depth == 1) {
         uint64_t count = 0;
         for (int i = 0; i < n; i++) {
             make_side<W>(list[i], ply);
-            count += (uint64_t)legal_side<W>(list[i], checked);
+            count += (uint64_t)legal_from<W>(list[i], checked, home, steps);
             unmake_side<W>(list[i], ply);
         }
         perft_nodes += count;
@@ -27,7 +29,7 @@ template <int W> static void perft_side(int depth)
     }
     for (int i = 0; i < n; i++) {
         make_side<W>(list[i], ply);
-        if (legal_side<W>(list[i], checked))
+        if (legal_from<W>(list[i], checked, home, steps))
             perft_side<!W>(depth - 1);
         unmake_side<W>(list[i], ply);
     }

@@ -137,13 +137,28 @@ def test_build_from_match_games_and_maintenance(engine, tmp_path):
     assert "No move match" not in out
     slots, entries = read_book(tmp_path / "quillon.bok")
     assert slots == 2048
-    # each game adds at most 60 positions, each seen three times: played 2
-    assert 100 < len(entries) <= 6 * 60
-    assert all(x["played"] >= 2 for x in entries)
+    # A model of the build: the key cache of 1 MB (third sighting), 60 plies, the mover's
+    # result; keys computed here.
+    have_node = os.path.isdir(CHESS_JS) and shutil.which("node")
+    if have_node:
+        cache, model = {}, {}
+        parsed = [(result, positions_along(sans[:60])) for result, sans in pgn_games(games)]
+        for result, fens in parsed * 3:
+            for ply, fen in enumerate(fens):
+                key = book_key_of(fen)
+                cell = (key & 0xffffffff) % (1 << 20)
+                if cache.get(cell, 0) < 2:
+                    cache[cell] = cache.get(cell, 0) + 1
+                    continue
+                white_moved = ply % 2 == 0
+                won = (result == "1-0" and white_moved) or (result == "0-1" and not white_moved)
+                lost = (result == "1-0" and not white_moved) or (result == "0-1" and white_moved)
+                p, w, l = model.get(key, (1, 0, 0))
+                model[key] = (p + 1, w + won, l + lost)
+        got = {x["key"]: (x["played"], x["wins"], x["losses"]) for x in entries}
+        assert got == model
     decisive = sum(1 for r in results if r in ("1-0", "0-1"))
     assert sum(x["wins"] for x in entries) > 0 and decisive > 0
-    for x in entries:
-        assert x["wins"] + x["losses"] <= x["played"] - 1
 
     # weeding with a minimum below 1 weeds nothing; with 3 only repeated positions stay
     out = menu(e, "5", "-5")
@@ -259,53 +274,91 @@ def test_two_engines_build_into_one_book(engine, tmp_path):
 
 
 # ---- Book moves in a UCI game ----
-def chess_positions(lines):
-    """Placement and side to move of every position along the SAN lines, computed by
-    chess.js (the lines are walked as a tree, each move made once)."""
-    script = r"""
-const { Chess } = require(process.argv[1]);
-const lines = JSON.parse(require('fs').readFileSync(0, 'utf8'));
-const root = {};
-for (const line of lines) {
-  let node = root;
-  for (const san of line) node = node[san] = node[san] || {};
-}
-const seen = {};
-const c = new Chess();
-(function walk(node) {
-  for (const san of Object.keys(node)) {
-    let m = null;
-    try { m = c.move(san); } catch (e) {}
-    if (!m) continue;
-    seen[c.fen().split(' ').slice(0, 2).join(' ')] = 1;
-    walk(node[san]);
-    c.undo();
-  }
-})(root);
-process.stdout.write(JSON.stringify(Object.keys(seen)));
-"""
-    out = subprocess.run(["node", "-e", script, CHESS_JS], input=json.dumps(lines),
-                         capture_output=True, text=True, timeout=120)
-    assert out.returncode == 0, out.stderr
-    return set(json.loads(out.stdout))
+# ---- Position keys of our own: MT19937 (1998 seeding, 31657), 17 x 144 keys ----
+def zobrist_table():
+    mt = [0] * 624
+    mt[0] = 31657
+    for i in range(1, 624):
+        mt[i] = (69069 * mt[i - 1]) & 0xffffffff
+    index = 624
+    out = []
+
+    def next32():
+        nonlocal index
+        if index >= 624:
+            for k in range(624):
+                y = (mt[k] & 0x80000000) | (mt[(k + 1) % 624] & 0x7fffffff)
+                mt[k] = mt[(k + 397) % 624] ^ (y >> 1) ^ (0x9908b0df if y & 1 else 0)
+            index = 0
+        y = mt[index]
+        index += 1
+        y ^= y >> 11
+        y ^= (y << 7) & 0x9d2c5680
+        y ^= (y << 15) & 0xefc60000
+        y ^= y >> 18
+        return y
+
+    for _ in range(17 * 144):
+        high = next32()
+        out.append((high << 32) | next32())
+    return out
+
+
+ZOBRIST = None
+START_KEY = 0x8bd9140fa596afa9   # the start position (White to move)
+PIECE_CODE = {"P": 1, "p": 2, "N": 3, "n": 4, "K": 5, "k": 6, "R": 7, "r": 8, "Q": 9, "q": 10,
+              "B": 11, "b": 12}
+
+
+def book_key_of(fen):
+    """The book key of a position: placement key, bit 0 flipped when Black is to move."""
+    global ZOBRIST
+    if ZOBRIST is None:
+        ZOBRIST = zobrist_table()
+    placement, side = fen.split()[:2]
+    key = 0xdeadbeefdeadbeef
+    for row, text in enumerate(placement.split("/")):
+        rank, file = 7 - row, 0
+        for ch in text:
+            if ch.isdigit():
+                file += int(ch)
+            else:
+                key ^= ZOBRIST[PIECE_CODE[ch] * 144 + 26 + file + 12 * rank]
+                file += 1
+    return key ^ (1 if side == "b" else 0)
 
 
 def positions_along(moves):
-    """Placement and side to move after each prefix of a list of coordinate moves."""
+    """Placement and side to move after each prefix of a list of moves (coordinate or SAN)."""
     script = r"""
 const { Chess } = require(process.argv[1]);
 const c = new Chess();
 const out = [];
-for (const u of JSON.parse(process.argv[2])) {
-  c.move({ from: u.slice(0, 2), to: u.slice(2, 4), promotion: u[4] || 'q' });
+for (const u of JSON.parse(require('fs').readFileSync(0, 'utf8'))) {
+  if (/^[a-h][1-8][a-h][1-8][nbrq]?$/.test(u))
+    c.move({ from: u.slice(0, 2), to: u.slice(2, 4), promotion: u[4] || 'q' });
+  else
+    c.move(u);
   out.push(c.fen().split(' ').slice(0, 2).join(' '));
 }
 process.stdout.write(JSON.stringify(out));
 """
-    out = subprocess.run(["node", "-e", script, CHESS_JS, json.dumps(moves)],
+    out = subprocess.run(["node", "-e", script, CHESS_JS], input=json.dumps(moves),
                          capture_output=True, text=True, timeout=30)
     assert out.returncode == 0, out.stderr
     return json.loads(out.stdout)
+
+
+def pgn_games(text):
+    """(result tag, SAN moves) of each game of a PGN text without variations."""
+    games = []
+    for chunk in text.split("[Event ")[1:]:
+        result = re.search(r'\[Result "([^"]*)"\]', chunk)
+        body = re.sub(r"\{[^}]*\}", " ", chunk.split("\n\n", 1)[1])
+        sans = [w for w in (re.sub(r"^\d+\.+", "", w) for w in body.split())
+                if w and w not in ("1-0", "0-1", "1/2-1/2", "*")]
+        games.append((result.group(1) if result else None, sans))
+    return games
 
 
 def engine_has_search():
@@ -320,7 +373,7 @@ def test_uci_game_plays_book_moves(engine, tmp_path):
     e = console(engine)
     menu(e, "1", "eco.pgn", "3", "8")
     assert e.quit() == 0
-    book_positions = chess_positions(eco_lines())
+    book = {x["key"]: x for x in read_book(tmp_path / "quillon.bok")[1]}
 
     e = engine(cwd=tmp_path)
     e.send("uci")
@@ -339,8 +392,36 @@ def test_uci_game_plays_book_moves(engine, tmp_path):
             break   # searched: out of the book
         book_moves += 1
     assert e.quit() == 0
-    # each book move came at once and led into a position of the book's lines
+    # each book move came at once and led into a position of the book (keys computed here)
     assert 4 <= book_moves < 30, moves
     reached = positions_along(moves)
     for i in range(book_moves):
-        assert reached[i] in book_positions, moves[:i + 1]
+        assert book_key_of(reached[i]) in book, moves[:i + 1]
+    # the start position's key is the design's golden value
+    assert book_key_of("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w") == START_KEY
+
+
+def test_xboard_result_teaches_the_book(engine, tmp_path):
+    """The engine answers 1.e4 from the book, loses, and the book position after its move
+    learns: learn = trunc(played * -0.7) at equal ratings, and the lost bit is set."""
+    eco_pgn(tmp_path / "eco.pgn")
+    e = console(engine)
+    menu(e, "1", "eco.pgn", "3", "8")
+    assert e.quit() == 0
+    before = {x["key"]: x for x in read_book(tmp_path / "quillon.bok")[1]}
+
+    e = engine(cwd=tmp_path)
+    e.send("xboard", "protover 2", "new", "e2e4")
+    m = e.expect(r"^move (\S+)", timeout=30)
+    assert "(Book Move)" in m.string[:m.start()]
+    e.send("force", "result 1-0 {White wins}", "ping 7")
+    m = e.expect(r"Learning opening, played (\d+), old value 0, new value (-?\d+)", timeout=30)
+    played, value = int(m.group(1)), int(m.group(2))
+    assert value == int(played * -0.7)
+    e.expect("pong 7")
+    assert e.quit() == 0
+    after = read_book(tmp_path / "quillon.bok")[1]
+    changed = [x for x in after if x != before.get(x["key"])]
+    assert len(changed) == 1
+    x = changed[0]
+    assert x["played"] == played and x["learn"] == value and x["lost"] == 1

@@ -332,3 +332,18 @@ def test_won_endings_played_out_against_stockfish(engine, start):
         sf.kill()
         sf.wait()
     assert e.quit() == 0
+
+
+@needs_tables
+def test_uci_path_with_capitals_and_spaces(engine, tmp_path):
+    tables = tmp_path / "My Tables" / "GTB"
+    tables.mkdir(parents=True)
+    for name in os.listdir(TABLES):
+        (tables / name).write_bytes(open(os.path.join(TABLES, name), "rb").read())
+    e = uci_engine(engine, path="/nonexistent")
+    fen = "8/8/8/4k3/8/8/8/1R2K3 w - - 0 1"
+    e.send("setoption name NalimovPath value %s" % tables, "isready")
+    e.expect("readyok")
+    score, hits, _ = uci_search(e, fen, depth=3)
+    assert hits > 0 and score == "mate 15"
+    assert e.quit() == 0

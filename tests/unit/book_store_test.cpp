@@ -236,7 +236,8 @@ TEST_F(book_store_test, lookup_scans_past_a_deleted_slot)
     book_delete(k2);
     EXPECT_FALSE(book_contains(k2));
     EXPECT_TRUE(book_contains(k3));
-    // k3 stored again goes into the emptied slot 501; lookups now find that copy
+    // k3 stored again is updated where it stands (slot 502), not copied into the emptied slot
+    // 501: deleting it later leaves no stale copy behind
     book_entry newer = entry_with(8);
     ASSERT_EQ(book_store(k3, &newer), 0);
     book_entry got;
@@ -244,9 +245,18 @@ TEST_F(book_store_test, lookup_scans_past_a_deleted_slot)
     EXPECT_EQ(entry_played(got), 8u);
     book_close();
     raw_book r = read_raw_book("quillon.bok");
-    EXPECT_EQ(r.slot[501].key_hi, 4u);
+    EXPECT_EQ(r.slot[501].key_hi, 0u);
     EXPECT_EQ(r.slot[502].key_hi, 4u);
-    EXPECT_EQ(r.slot[502].w3 & 0xffffff, 3u);
+    EXPECT_EQ(r.slot[502].w3 & 0xffffff, 8u);
+    ASSERT_EQ(book_open("quillon.bok"), 1);
+    book_delete(k3);
+    EXPECT_FALSE(book_contains(k3));
+    // a new key takes the first empty slot of its window
+    uint64_t k4 = key_at(500, 9);
+    ASSERT_EQ(book_store(k4, &newer), 0);
+    book_close();
+    r = read_raw_book("quillon.bok");
+    EXPECT_EQ(r.slot[501].key_hi, 10u);
 }
 
 TEST_F(book_store_test, short_window_at_the_end_grows_the_table)
@@ -476,6 +486,22 @@ TEST_F(book_store_test, failed_rebuild_keeps_the_old_book)
     EXPECT_TRUE(book_contains(key_at(7, 1)));
     book_close();
     EXPECT_EQ(read_file("quillon.bok").size(), 49156u);
+
+    // the new table cannot take the book's name: reported, and the open book still works
+    ASSERT_EQ(book_open("quillon.bok"), 1);
+    ASSERT_EQ(rename("quillon.bok", "quillon.old"), 0);
+    ASSERT_EQ(mkdir("quillon.bok", 0755), 0);
+    ASSERT_EQ(mkdir("quillon.bok/inside", 0755), 0);
+    testing::internal::CaptureStdout();
+    grown = book_grow();
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(grown, -1);
+    EXPECT_NE(out.find("Cannot rename quillon.tmp to quillon.bok"), std::string::npos) << out;
+    EXPECT_NE(access("quillon.tmp", F_OK), 0);
+    EXPECT_EQ(book_slot_count(), 2048);
+    EXPECT_TRUE(book_contains(key_at(7, 1)));
+    book_close();
+    ASSERT_EQ(system("rm -r quillon.bok && mv quillon.old quillon.bok"), 0);
 
     // afterwards the rebuild works
     ASSERT_EQ(book_open("quillon.bok"), 1);

@@ -193,6 +193,8 @@ TEST_F(personality_test, missing_or_empty_names_do_nothing)
     testing::internal::CaptureStdout();
     load_personality("/nonexistent/dir/none.per");
     load_personality("<empty>");
+    load_personality("/tmp");      // a directory
+    load_personality("/dev/zero"); // a device that never ends a line
     load_personality("");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_STREQ(personality_name, "Default");
@@ -328,4 +330,19 @@ TEST_F(personality_test, strength_test_overlooks_moves)
     }
     in_check_at[2] = 0;
     search_ply = 0;
+}
+
+TEST_F(personality_test, new_pawn_weights_replace_cached_pawn_scores)
+{
+    ASSERT_EQ(set_board_fen("4k3/8/3P4/8/8/8/8/4K3 w - -"), 0);
+    int before = eval(-1000000, 1000000);
+    load("passed pawns=200\n");
+    int after = eval(-1000000, 1000000);
+    clear_pawn_hash();
+    EXPECT_EQ(after, eval(-1000000, 1000000));
+    EXPECT_GT(after, before);
+    load("piece placement=50\n");
+    after = eval(-1000000, 1000000);
+    clear_pawn_hash();
+    EXPECT_EQ(after, eval(-1000000, 1000000));
 }

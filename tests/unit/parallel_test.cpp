@@ -3,12 +3,18 @@
 #include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "parallel/smp.h"
 #include "parallel/split.h"
 #include "board/make_move.h"
 #include "board/position.h"
 #include "search/search.h"
+#include "search/tt.h"
+#include "driver/driver.h"
+#include "eval/personality.h"
 
 struct offset_case {
     const char* name;
@@ -271,4 +277,90 @@ TEST_F(parallel_test, split_copy_round_trip)
     }
     search_ply = 0;
     game_ply = 0;
+}
+
+// Workers take the master's settings from the block: every field arrives.
+TEST_F(parallel_test, settings_block_round_trip)
+{
+    const personality_s saved = personality;
+    const int saved_cpus = cpu_count, saved_multipv = multipv;
+    const uint32_t saved_entries = tt_entries;
+    personality_s p = personality;
+    int* fields = reinterpret_cast<int*>(&p);
+    const int values[26] = {90,  110, 120, 130, 140, 150, 160, 170, 180, 190, 200, 210, 60,
+                            100, 3,   1,   1,   0,   0,   1,   0,   4,   2,   1,   25,  1};
+    for (int i = 0; i < 26; i++)
+        fields[i] = values[i];
+    personality = p;
+    cpu_count = 4;
+    multipv = 3;
+    tt_entries = 123456;
+    copy_settings_to_block();
+    EXPECT_EQ(scoreboard->settings.cpu_count, 4);
+    EXPECT_EQ(scoreboard->settings.split_min_depth, 2);
+    EXPECT_EQ(scoreboard->settings.tt_entries, 123456);
+
+    set_default_personality();
+    multipv = 1;
+    tt_entries = 1;
+    cpu_count = 1;
+    proc_id = 2;
+    copy_settings_from_block();
+    EXPECT_EQ(cpu_count, 4);
+    EXPECT_EQ(search_processes, 4);
+    EXPECT_EQ(multipv, 3);
+    EXPECT_EQ(tt_entries, 123456u);
+    const int* got = reinterpret_cast<const int*>(&personality);
+    for (int i = 0; i < 26; i++) {
+        if (&got[i] == &personality.max_depth || &got[i] == &personality.strength)
+            continue; // not part of the block
+        EXPECT_EQ(got[i], values[i]) << "field " << i;
+    }
+    personality = saved;
+    cpu_count = saved_cpus;
+    multipv = saved_multipv;
+    tt_entries = saved_entries;
+    apply_personality();
+}
+
+// More processes than the scoreboard has lines: the master searches alone,
+// and cpu_count says so (a split would otherwise wait for helpers that do not
+// exist).  Counts below 1 count as 1.
+TEST_F(parallel_test, cpu_count_out_of_range_means_alone)
+{
+    const int saved = cpu_count;
+    const int counts[] = {9, 12, 1000, 0, -3};
+    for (int n : counts) {
+        SCOPED_TRACE(n);
+        cpu_count = n;
+        EXPECT_EQ(spawn_workers(), 0);
+        EXPECT_EQ(cpu_count, 1);
+        EXPECT_EQ(workers_running, 0);
+    }
+    cpu_count = saved;
+}
+
+// A scoreboard name already taken (another engine, or one killed outright)
+// is never shared: the master moves to another instance number.
+TEST(parallel_shm, taken_name_draws_another_instance)
+{
+    const int taken = 19000 + (int)(getpid() % 900);
+    char name[64];
+    snprintf(name, sizeof name, "/QuillonSBMapFile_Hash%d", taken);
+    int fd = shm_open(name, O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    map_id = taken;
+    is_master = 1;
+    scoreboard_create();
+    ASSERT_NE(scoreboard, nullptr);
+    EXPECT_NE(map_id, taken);
+    EXPECT_EQ(scoreboard->master_pid, (int32_t)getpid());
+    char mine[64];
+    snprintf(mine, sizeof mine, "/dev/shm/QuillonSBMapFile_Hash%d", map_id);
+    EXPECT_EQ(access(mine, F_OK), 0);
+    scoreboard_release();
+    EXPECT_NE(access(mine, F_OK), 0);
+    EXPECT_EQ(scoreboard, nullptr);
+    shm_unlink(name);
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -69,14 +70,24 @@ uint64_t perft(const pg_position_s* pos, int depth)
     return total;
 }
 
+std::string temp_dir_name;
+
 std::string temp_file(const char* name)
 {
-    static std::string dir;
-    if (dir.empty()) {
+    if (temp_dir_name.empty()) {
         char pattern[] = "/tmp/quillon_pg_XXXXXX";
-        dir = mkdtemp(pattern);
+        temp_dir_name = mkdtemp(pattern);
     }
-    return dir + "/" + name;
+    return temp_dir_name + "/" + name;
+}
+
+void remove_temp_dir()
+{
+    if (temp_dir_name.empty())
+        return;
+    std::string cleanup = "rm -rf '" + temp_dir_name + "'";
+    EXPECT_EQ(system(cleanup.c_str()), 0);
+    temp_dir_name.clear();
 }
 
 void write_bytes(const std::string& path, const std::vector<unsigned char>& bytes)
@@ -342,6 +353,7 @@ TEST(polyglot_test, book_files)
     EXPECT_EQ(pg_book_open("/tmp", &book), PG_OPEN_NOT_A_BOOK);
     EXPECT_EQ(pg_book_open("/nonexistent/book.bin", &book), PG_OPEN_NOT_FOUND);
     EXPECT_EQ(book.fd, -1);
+    remove_temp_dir();
 }
 
 TEST(polyglot_test, debian_book_knows_the_start_position)

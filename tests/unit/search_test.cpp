@@ -2,6 +2,8 @@
 // ordering bands, repetitions and the endgame recognizers.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "board/attack_tables.h"
 #include "board/make_move.h"
 #include "board/position.h"
@@ -286,6 +288,223 @@ TEST(search_recognizers, signatures_and_registry_slots)
     EXPECT_FALSE(recognizer_registered());   // queen, knight and pawn: nothing registered
     set_fen("8/8/8/4k3/8/8/8/3QK3 w - - 0 1");
     EXPECT_TRUE(recognizer_registered());
+}
+
+}  // namespace
+
+namespace {
+
+// ---- search_poll and the time extensions ----
+
+struct poll_state {
+    int tfm, tes, failed_, nbp, fixed, left, depth, uci, xb;
+};
+
+poll_state save_poll()
+{
+    return poll_state{time_for_move, time_extension_state, failed, new_best_pending, fixed_time,
+                      time_left, iteration_depth, uci_mode, xboard_mode};
+}
+
+void restore_poll(const poll_state& s)
+{
+    time_for_move = s.tfm;
+    time_extension_state = s.tes;
+    failed = s.failed_;
+    new_best_pending = s.nbp;
+    fixed_time = s.fixed;
+    time_left = s.left;
+    iteration_depth = s.depth;
+    uci_mode = s.uci;
+    xboard_mode = s.xb;
+    time_exit = 0;
+}
+
+// One poll with the allotment already used up.
+int poll_now()
+{
+    mark_search_start();
+    nodes = 0;
+    return search_poll();
+}
+
+TEST(search_poll_rules, extensions_and_stops)
+{
+    poll_state saved = save_poll();
+    uci_mode = 0;
+    xboard_mode = 0;   // the console never interrupts: input_pending says 0
+    moves_per_control = 40;
+    game_ply = 0;
+    ponder_enabled = 1;
+    increment_secs = 0;
+    increment_centis = 0;
+    fixed_time = 0;
+    time_left = 300000;
+    const int a = allocate_time();
+
+    // Within the first two iterations the clock never stops the search.
+    time_for_move = 0;
+    iteration_depth = 2;
+    time_exit = 0;
+    EXPECT_EQ(poll_now(), 0);
+    EXPECT_EQ(time_exit, 0);
+
+    // A fail low extends by 2 + 3 allotments, once.
+    iteration_depth = 3;
+    time_for_move = 0;
+    time_extension_state = 0;
+    failed = 1;
+    new_best_pending = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(poll_now(), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(time_extension_state, 2);
+    EXPECT_EQ(time_for_move, 5 * a);
+    EXPECT_EQ(out, "Extended from 0 to " + std::to_string(5 * a) + ", time left 300000\n");
+
+    // A new best move being re-searched extends by 2 allotments, without a message.
+    time_for_move = 0;
+    time_extension_state = 0;
+    failed = 0;
+    new_best_pending = 1;
+    EXPECT_EQ(poll_now(), 0);
+    EXPECT_EQ(time_extension_state, 1);
+    EXPECT_EQ(time_for_move, 2 * a);
+    // ...and only from state 0.
+    time_for_move = 0;
+    EXPECT_EQ(poll_now(), 1);
+    EXPECT_EQ(time_exit, 1);
+
+    // A fail low after the short extension still gets the rest of the long one.
+    time_exit = 0;
+    time_for_move = 0;
+    time_extension_state = 1;
+    failed = 1;
+    new_best_pending = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(poll_now(), 0);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(time_for_move, 3 * a);
+    EXPECT_EQ(time_extension_state, 2);
+
+    // No extension with a fixed time per move, or when the clock is short.
+    time_exit = 0;
+    time_for_move = 0;
+    time_extension_state = 0;
+    fixed_time = 500;
+    EXPECT_EQ(poll_now(), 1);
+    time_exit = 0;
+    fixed_time = 0;
+    time_left = 900;
+    EXPECT_EQ(poll_now(), 1);
+    restore_poll(saved);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Output lines ----
+
+struct output_guard {
+    int uci = uci_mode, xb = xboard_mode, post = post_thinking, depth = iteration_depth,
+        sel = seldepth;
+    uint64_t n = nodes;
+    ~output_guard()
+    {
+        uci_mode = uci;
+        xboard_mode = xb;
+        post_thinking = post;
+        iteration_depth = depth;
+        seldepth = sel;
+        nodes = n;
+    }
+};
+
+std::string captured(void (*print)(int, const move_s&), int score, const move_s& m)
+{
+    testing::internal::CaptureStdout();
+    print(score, m);
+    return testing::internal::GetCapturedStdout();
+}
+
+TEST(search_output, mate_numbers)
+{
+    EXPECT_EQ(shown_mate(32766), 1);
+    EXPECT_EQ(shown_mate(32764), 2);
+    EXPECT_EQ(shown_mate(-32765), -1);
+    EXPECT_EQ(shown_mate(-32763), -2);
+}
+
+TEST(search_output, fail_high_and_low_lines)
+{
+    output_guard guard;
+    set_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    mark_search_start();
+    post_thinking = 1;
+    iteration_depth = 5;
+    seldepth = 7;
+    nodes = 1234;
+    tb_hits = 0;
+    move_s m{};
+    m.from_sq = SQ_E2;
+    m.to_sq = SQ_E4;
+    m.captured_piece = empty_square;
+    snprintf(currmove_text, sizeof currmove_text, "e2e4");
+
+    uci_mode = 0;
+    xboard_mode = 0;
+    EXPECT_EQ(captured(print_fail_high, 35, m), " 5      35     0     1234  e4 !!\n");
+    EXPECT_EQ(captured(print_fail_low, -20, m), " 5     -20     0     1234  e4 ??\n");
+    xboard_mode = 2;
+    EXPECT_EQ(captured(print_fail_high, 32766, m), " 5  100001     0     1234  e4 !!\n");
+    EXPECT_EQ(captured(print_fail_low, -32765, m), " 5 -100001     0     1234  e4 ??\n");
+
+    uci_mode = 1;
+    std::string high = captured(print_fail_high, 35, m);
+    EXPECT_EQ(high.substr(0, high.find('\n') + 1),
+              "info depth 5 seldepth 7 time 0 nodes 1234 score cp 35 lowerbound tbhits 0 "
+              "multipv 1 pv e2e4\n");
+    EXPECT_NE(high.find("info currmove e2e4 currmovenumber "), std::string::npos);
+    std::string low = captured(print_fail_low, -32765, m);
+    EXPECT_EQ(low.substr(low.find('\n') + 1),
+              "info depth 5 seldepth 7 time 0 nodes 1234 score mate -1 upperbound tbhits 0 "
+              "multipv 1 pv e2e4\n");
+
+    // Console and xboard lines wait for "post"; UCI hosts always get them.
+    post_thinking = 0;
+    EXPECT_NE(captured(print_fail_high, 35, m), "");
+    uci_mode = 0;
+    EXPECT_EQ(captured(print_fail_high, 35, m), "");
+}
+
+TEST(search_output, status_and_totals)
+{
+    output_guard guard;
+    mark_search_start();
+    nodes = 777;
+    iteration_depth = 6;
+    root_moves_left = 12;
+    root_move_total = 20;
+    snprintf(currmove_text, sizeof currmove_text, "Nf3");
+    xboard_mode = 1;
+    testing::internal::CaptureStdout();
+    print_stat01();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "stat01: 0 777 6 12 20\n");
+    xboard_mode = 2;
+    testing::internal::CaptureStdout();
+    print_stat01();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "stat01: 0 777 6 12 20 Nf3\n");
+    uci_mode = 0;
+    xboard_mode = 0;
+    tb_hits = 3;
+    tb_probes = 9;
+    testing::internal::CaptureStdout();
+    print_search_totals();
+    std::string totals = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(totals.substr(0, totals.find('\n') + 1), "EGTB Hits: 3  EGTB Probes: 9\n");
+    EXPECT_NE(totals.find("SMP splits: "), std::string::npos);
+    tb_hits = tb_probes = 0;
 }
 
 }  // namespace

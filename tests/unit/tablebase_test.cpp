@@ -415,3 +415,36 @@ TEST_F(tablebase_test, cache_that_cannot_be_allocated)
     EXPECT_EQ(text, "Could not allocate EGTB buffer.\n");
 }
 #endif
+
+// Larger sets: files named for four- and five-piece tables (with the sound header of a
+// three-piece file, so the library registers them; they are never probed here). The piece
+// count comes from the library, and tables are found by material in either colour order.
+TEST_F(tablebase_test, larger_sets_are_registered_by_material)
+{
+    std::string dir = temp_dir();
+    copy_file(std::string(GTB4) + "/kqk.gtb.cp4", dir + "/kqk.gtb.cp4", -1);
+    copy_file(std::string(GTB4) + "/kqk.gtb.cp4", dir + "/kqkr.gtb.cp4", -1);
+    copy_file(std::string(GTB4) + "/kqk.gtb.cp4", dir + "/krpkr.gtb.cp4", -1);
+    initialise(dir.c_str(), 1 << 20);
+    EXPECT_EQ(tb_max_pieces, 5);
+    EXPECT_EQ(egtb_report.tables, 3);
+    const int kqkr[10] = {0, 0, 0, 0, 1, 0, 0, 0, 1, 0};
+    const int krkq[10] = {0, 0, 0, 1, 0, 0, 0, 0, 0, 1};
+    const int krpkr[10] = {1, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+    const int krkrp[10] = {0, 0, 0, 1, 0, 1, 0, 0, 1, 0};
+    const int kqkq[10] = {0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    int t = egtb_find_table(kqkr);
+    EXPECT_GT(t, 0);
+    EXPECT_EQ(egtb_find_table(krkq), -t);
+    int u = egtb_find_table(krpkr);
+    EXPECT_GT(u, 0);
+    EXPECT_NE(u, t);
+    EXPECT_EQ(egtb_find_table(krkrp), -u);
+    EXPECT_EQ(egtb_find_table(kqkq), 0);
+    EXPECT_TRUE(egtb_registered(u, 0));
+    EXPECT_TRUE(egtb_registered(u, 1));
+    EXPECT_FALSE(egtb_registered(u + 10, 0));
+    tb_release();
+    std::string cleanup = "rm -rf '" + dir + "'";
+    EXPECT_EQ(system(cleanup.c_str()), 0);
+}

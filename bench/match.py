@@ -1,0 +1,207 @@
+#!/usr/bin/python3
+"""Real games against Debian engines through ../shared/tools/match/match.mjs.
+
+    bench/match.py [--quillon build/quillon] [--games 50] [--tc 5+0.1 | --st 1]
+                   [--pairings fairymax,phalanx,gnuchess,toga2] [--ponder | --ponder-half]
+                   [--concurrency 12] [--option NAME=VALUE ...] [--log DIR] [--pgn DIR]
+
+Each pairing plays --games games from a shuffled set of short openings (colours swapped on
+each opening). Quillon speaks xboard against the xboard engines (fairymax, phalanx,
+gnuchess-xb) and UCI against the UCI ones (gnuchess, toga2). --ponder-half plays half of the
+games of each pairing with pondering on. The script prints one row per pairing: the score
+and every fault the runner counts, and for fixed time per move (--st) the longest move
+against the allotment + 50 ms. Exit status 0 when Quillon had no fault at all.
+"""
+import argparse
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+MATCH = os.path.normpath(os.path.join(ROOT, "..", "shared", "tools", "match", "match.mjs"))
+
+# Opponents: (command, protocol of the opponent, protocol Quillon speaks in the pairing).
+PAIRINGS = {
+    "fairymax": ("fairymax", "xboard", "xboard"),
+    "phalanx": ("phalanx", "xboard", "xboard"),
+    "gnuchess": ("gnuchess --uci", "uci", "uci"),
+    "gnuchess-xb": ("gnuchess --xboard", "xboard", "xboard"),
+    "toga2": ("toga2", "uci", "uci"),
+    "stockfish": ("stockfish", "uci", "uci"),
+}
+
+# Short, well-known openings; every one is played twice with the colours swapped.
+OPENINGS = """\
+e4 e5 Nf3 Nc6 Bb5 a6
+e4 e5 Nf3 Nc6 Bc4 Bc5
+e4 e5 Nf3 Nf6 Nxe5 d6
+e4 e5 Nc3 Nf6 f4 d5
+e4 e5 f4 exf4 Nf3 g5
+e4 e5 Nf3 Nc6 d4 exd4
+e4 c5 Nf3 d6 d4 cxd4
+e4 c5 Nf3 Nc6 d4 cxd4
+e4 c5 Nc3 Nc6 g3 g6
+e4 c5 c3 Nf6 e5 Nd5
+e4 e6 d4 d5 Nc3 Bb4
+e4 e6 d4 d5 e5 c5
+e4 c6 d4 d5 Nc3 dxe4
+e4 c6 d4 d5 e5 Bf5
+e4 d5 exd5 Qxd5 Nc3 Qa5
+e4 d6 d4 Nf6 Nc3 g6
+e4 Nf6 e5 Nd5 d4 d6
+e4 g6 d4 Bg7 Nc3 d6
+d4 d5 c4 e6 Nc3 Nf6
+d4 d5 c4 c6 Nf3 Nf6
+d4 d5 c4 dxc4 Nf3 Nf6
+d4 Nf6 c4 e6 Nc3 Bb4
+d4 Nf6 c4 g6 Nc3 Bg7
+d4 Nf6 c4 g6 Nc3 d5
+d4 Nf6 c4 c5 d5 b5
+d4 Nf6 c4 e6 Nf3 b6
+d4 f5 g3 Nf6 Bg2 g6
+d4 d5 Bf4 Nf6 e3 c5
+c4 e5 Nc3 Nf6 Nf3 Nc6
+c4 c5 Nc3 Nc6 g3 g6
+Nf3 d5 g3 Nf6 Bg2 c6
+Nf3 Nf6 c4 b6 g3 Bb7
+f4 d5 Nf3 g6 e3 Bg7
+b3 e5 Bb2 Nc6 e3 d5
+g3 d5 Bg2 e5 d3 Nf6
+e4 e5 Nf3 Nc6 Bb5 Nf6 O-O Nxe4
+e4 c5 Nf3 e6 d4 cxd4 Nxd4 a6
+d4 Nf6 Bg5 Ne4 Bf4 c5
+e4 e5 Nf3 d6 d4 exd4
+e4 Nc6 d4 d5 Nc3 dxe4
+"""
+
+
+def run_pairing(args, key, games, ponder, openings, tag):
+    cmd, bproto, aproto = PAIRINGS[key]
+    a = ["--engine", f"cmd={args.quillon}", f"proto={aproto}", "name=Quillon"]
+    for opt in args.option:
+        a.append(f"option.{opt}")
+    if ponder:
+        a.append("ponder=on")
+    b = ["--engine", f"cmd={cmd}", f"proto={bproto}"]
+    if key == "stockfish":
+        b += ["option.Threads=1", "option.Hash=16"]
+    limits = ["--st", str(args.st)] if args.st else ["--tc", args.tc]
+    argv = ["node", MATCH, *a, *b, *limits, "--games", str(games),
+            "--concurrency", str(args.concurrency), "--openings", openings,
+            "--random-openings", "--seed", str(args.seed), "--json", "--quiet"]
+    if args.log:
+        os.makedirs(os.path.join(args.log, tag), exist_ok=True)
+        argv += ["--log", os.path.join(args.log, tag)]
+    if args.pgn:
+        os.makedirs(args.pgn, exist_ok=True)
+        argv += ["--pgn", os.path.join(args.pgn, tag + ".pgn")]
+    env = dict(os.environ)
+    env["PATH"] = env.get("PATH", "/usr/bin:/bin") + ":/usr/games"
+    print("+ " + " ".join(argv[:2] + [f"'{x}'" if " " in x else x for x in argv[2:]]),
+          flush=True)
+    p = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                       env=env)
+    summary, text = None, []
+    for line in p.stdout.splitlines():
+        if line.startswith('{"summary"'):
+            summary = json.loads(line)
+        else:
+            text.append(line)
+    if args.verbose or summary is None or summary.get("error"):
+        print("\n".join(text))
+    return summary, p.returncode, "\n".join(text)
+
+
+FIELDS = ["illegalMoves", "timeLosses", "crashes", "stalls", "falseClaims", "violations",
+          "unknownLines"]
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--quillon", default=os.path.join(ROOT, "build", "quillon"))
+    ap.add_argument("--games", type=int, default=50, help="games per pairing")
+    ap.add_argument("--tc", default="5+0.1")
+    ap.add_argument("--st", type=float, default=None, help="fixed seconds per move")
+    ap.add_argument("--pairings", default="fairymax,phalanx,gnuchess,toga2")
+    ap.add_argument("--ponder", action="store_true", help="Quillon ponders in every game")
+    ap.add_argument("--ponder-half", action="store_true",
+                    help="Quillon ponders in half of each pairing's games")
+    ap.add_argument("--concurrency", type=int, default=8)
+    ap.add_argument("--option", action="append", default=[], help="engine option NAME=VALUE")
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--log", help="directory for the game transcripts")
+    ap.add_argument("--pgn", help="directory for the PGN files")
+    ap.add_argument("--verbose", action="store_true")
+    args = ap.parse_args()
+    args.quillon = os.path.abspath(args.quillon)
+
+    fd, openings = tempfile.mkstemp(suffix=".txt", prefix="quillon-openings-")
+    with os.fdopen(fd, "w") as f:
+        f.write(OPENINGS)
+    rows, bad = [], False
+    try:
+        for key in args.pairings.split(","):
+            if key not in PAIRINGS:
+                sys.exit(f"unknown pairing {key}; known: {', '.join(PAIRINGS)}")
+            plan = [(args.games, args.ponder)]
+            if args.ponder_half:
+                plan = [(args.games - args.games // 2, False), (args.games // 2, True)]
+            for games, ponder in plan:
+                if games <= 0:
+                    continue
+                tag = key + ("-ponder" if ponder else "")
+                s, rc, text = run_pairing(args, key, games, ponder, openings, tag)
+                if s is None or s.get("error"):
+                    rows.append((tag, None, rc))
+                    bad = True
+                    continue
+                rows.append((tag, s["summary"], rc))
+                e = s["summary"]["engines"]["A"]
+                if e["faults"]:
+                    bad = True
+                    for k in ("illegalSamples", "claimSamples", "violationSamples",
+                              "unknownSamples"):
+                        for sample in e.get(k, [])[:5]:
+                            print(f"  {tag} {k}: {sample}")
+                if args.st and e["maxMoveMs"] > args.st * 1000 + 50:
+                    bad = True
+    finally:
+        os.unlink(openings)
+
+    lim = f"st {args.st}s" if args.st else f"tc {args.tc}"
+    print(f"\nQuillon ({args.quillon}) vs Debian engines, {lim}, concurrency {args.concurrency}")
+    head = ("pairing", "proto", "games", "W-D-L", "score", "ill", "time", "crash", "stall",
+            "claim", "proto", "unkn", "avg ms", "max ms", "min clock")
+    fmt = "{:<20} {:<6} {:>5} {:>11} {:>6} {:>4} {:>4} {:>5} {:>5} {:>5} {:>5} {:>4} {:>6} {:>6} {:>9}"
+    print(fmt.format(*head))
+    tot = [0] * 4 + [0] * len(FIELDS)
+    for tag, s, rc in rows:
+        if s is None:
+            print(f"{tag:<20} runner failed (exit {rc})")
+            continue
+        e = s["engines"]["A"]
+        key = tag.replace("-ponder", "")
+        vals = [e[k] for k in FIELDS]
+        tot[0] += s["games"]; tot[1] += s["wins"]; tot[2] += s["draws"]; tot[3] += s["losses"]
+        for i, v in enumerate(vals):
+            tot[4 + i] += v
+        print(fmt.format(tag, PAIRINGS[key][2], s["games"],
+                         f"{s['wins']}-{s['draws']}-{s['losses']}", f"{s['scorePct']:.1f}%",
+                         *vals, e["avgMoveMs"], e["maxMoveMs"],
+                         "-" if e["minClockLeftMs"] is None else e["minClockLeftMs"]))
+    g = tot[0]
+    pct = 100.0 * (tot[1] + 0.5 * tot[2]) / g if g else 0.0
+    print(fmt.format("total", "", g, f"{tot[1]}-{tot[2]}-{tot[3]}", f"{pct:.1f}%",
+                     *tot[4:], "", "", ""))
+    if args.st:
+        print(f"time use: allotment {args.st * 1000:.0f} ms + 50 ms; longest move per pairing "
+              "in the 'max ms' column")
+    print("result:", "FAULTS" if bad else "no fault")
+    return 1 if bad else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,109 @@
+#!/bin/bash
+# Games under the real xboard GUI (Debian xboard under Xvfb), with the engine traffic logged
+# by -debug, then a scan of the logs for what a GUI user would see go wrong: illegal move
+# complaints, "Error" lines, false claims, time forfeits, engine exits.
+#
+#   bench/xboard_gui.sh [QUILLON] [GAMES] [OUTDIR]
+#
+# Three matches of GAMES games each (default 2), at 20 s + 0.2 s per move, pondering on:
+#   xb:  Quillon over xboard against fairymax
+#   uci: Quillon over UCI through polyglot (-fUCI) against gnuchess over xboard
+#   mix: Quillon over xboard against Quillon over UCI (polyglot)
+# OUTDIR (default a fresh temporary directory) keeps the debug logs, the PGN and a screenshot
+# of the last match.  Exit status 0 when no log shows a fault of Quillon.
+set -u
+QUILLON=$(readlink -f "${1:-$(dirname "$0")/../build/quillon}")
+GAMES=${2:-2}
+OUT=${3:-$(mktemp -d /tmp/quillon-xboard-XXXXXX)}
+mkdir -p "$OUT"
+export PATH=$PATH:/usr/games
+TC=(-tc 0:20 -inc 0.2)
+COMMON=(-mg "$GAMES" -debug -popupExitMessage false -autoCallFlag true -testClaims true
+        -checkMates true -ponder -size small -hideThinkingFromHuman false
+        -matchPause 500 -timeDelay 0
+        -adapterCommand 'polyglot -noini -log true -lf "%fd/polyglot.log" -ec "%fcp" -ed "%fd"')
+
+run() { # name, then xboard arguments
+    local name=$1; shift
+    local dir="$OUT/$name"
+    mkdir -p "$dir/e1" "$dir/e2"
+    echo "== $name: xboard $*" >&2
+    (cd "$dir" && timeout 900 xvfb-run -a -s "-screen 0 1024x768x24" \
+        xboard "${COMMON[@]}" "${TC[@]}" -nameOfDebugFile "$dir/xboard.debug" \
+        -saveGameFile "$dir/games.pgn" "$@" >"$dir/xboard.out" 2>&1)
+    echo "   exit $?; results: $(grep -o '^\[Result "[^"]*"' "$dir/games.pgn" 2>/dev/null |
+        cut -d'"' -f2 | tr '\n' ' ')" >&2
+}
+
+run xb  -fcp "$QUILLON" -fd "$OUT/xb/e1" -scp fairymax -sd "$OUT/xb/e2"
+run uci -fcp "$QUILLON" -fd "$OUT/uci/e1" -fUCI -scp "gnuchess --xboard" -sd "$OUT/uci/e2"
+run mix -fcp "$QUILLON" -fd "$OUT/mix/e1" -scp "$QUILLON" -sd "$OUT/mix/e2" -sUCI
+
+/usr/bin/python3 - "$OUT" <<'PYEOF'
+import os, re, sys
+out = sys.argv[1]
+KNOWN = re.compile(r"^(#|feature |move |pong |tellics |tellall |telluser |tellopponent |"
+                   r" *\d+\.? +[-+]?\d+ +\d+ +\d+|1-0|0-1|1/2-1/2|resign|offer draw|Error \(|"
+                   r"id |option |uciok|readyok|bestmove |info |copyprotection|registration|$)")
+UCI = re.compile(r"^(id |option |uciok|readyok|bestmove \S+( ponder \S+)?$|info |copyprotection|registration)")
+BAD_END = re.compile(r"illegal|false|forfeit|on time|exit|invalid|crash|died|kill|stall|Error writing to first",
+                     re.I)
+status = 0
+for name, sides in (("xb", ("first",)), ("uci", ("first",)), ("mix", ("first", "second"))):
+    log = os.path.join(out, name, "xboard.debug")
+    pgn = os.path.join(out, name, "games.pgn")
+    if not os.path.exists(log):
+        print(f"{name}: no debug log"); status = 1; continue
+    results = re.findall(r'^\[Result "([^"]*)"', open(pgn, errors="replace").read(), re.M) \
+        if os.path.exists(pgn) else []
+    faults, errors, unknown, claims, ends = [], [], [], [], []
+    started = {s: False for s in sides}
+    for line in open(log, errors="replace"):
+        line = line.rstrip("\n")
+        m = re.match(r"^\d+ <(first|second) *: ?(.*)$", line)
+        if m and m.group(1) in sides:
+            side, text = m.groups()
+            if re.match(r"(feature .*done=1|uciok)", text):
+                started[side] = True   # banner lines before the handshake are not protocol
+            if re.match(r"(Illegal move|tellusererror)", text):
+                faults.append(f"{side}: {text}")
+            elif text.startswith("Error"):
+                errors.append(f"{side}: {text}")
+            elif re.match(r"(1-0|0-1|1/2-1/2|resign)", text):
+                claims.append(f"{side}: {text}")
+            elif started[side] and not KNOWN.match(text):
+                unknown.append(f"{side}: {text}")
+        g = re.match(r"^GameEnds\(\d+, (.*), \d+\)$", line)
+        if g and g.group(1) != "(null)":
+            ends.append(g.group(1))
+            if BAD_END.search(g.group(1)):
+                faults.append("game end: " + g.group(1))
+    # The UCI side's own traffic, from polyglot's log.
+    for d in ("e1", "e2"):
+        plog = os.path.join(out, name, d, "polyglot.log")
+        if not os.path.exists(plog):
+            continue
+        started = False
+        for line in open(plog, errors="replace"):
+            m = re.match(r"^[\d.]+ Engine->Adapter: ?(.*)$", line.rstrip("\n"))
+            if not m:
+                continue
+            text = m.group(1)
+            if text == "uciok":
+                started = True
+            elif started and text != "EOF" and not UCI.match(text):
+                unknown.append(f"uci {d}: {text}")
+    ends = list(dict.fromkeys(ends))
+    print(f"{name:<4} results: {' '.join(results) or '-'}; endings: {'; '.join(ends) or '-'}")
+    print(f"     faults {len(faults)}, Error lines {len(errors)}, unknown lines {len(unknown)}, "
+          f"claims {len(claims)}")
+    for title, lst in (("fault", faults), ("error", errors), ("unknown", unknown),
+                       ("claim", claims)):
+        for x in list(dict.fromkeys(lst))[:8]:
+            print(f"     {title}: {x}")
+    if faults or unknown or len(results) == 0:
+        status = 1
+print("logs in", out)
+print("result:", "no fault" if status == 0 else "FAULTS")
+sys.exit(status)
+PYEOF
