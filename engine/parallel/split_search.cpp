@@ -112,6 +112,12 @@ static int valid_index(const search_node_s* n, int index)
 int split_merge(search_node_s* n, int* result)
 {
     int s = n->split;
+    split_point_s* sp = sp_of(s);
+    // Most moves change nothing: nobody found better, and the owner's own
+    // best and alpha are already in the record.  That is seen without the lock.
+    if (split_best(s) == n->best && sb_read(&sp->sp_best_score[proc_id]) == n->best &&
+        sb_read(&sp->sp_alpha) >= n->alpha)
+        return 0;
     sb_take();
     int best = split_best(s);
     int index = split_best_index(s);
@@ -129,8 +135,8 @@ int split_merge(search_node_s* n, int* result)
         adopt_best(n, best, index);
     else if (n->best > best)
         split_publish(s, n->best, n->best_index);
-    if (n->alpha > sp_of(s)->sp_alpha)
-        sp_of(s)->sp_alpha = n->alpha;
+    if (n->alpha > sp->sp_alpha)
+        sb_write(&sp->sp_alpha, n->alpha);
     sb_give();
     return 0;
 }
