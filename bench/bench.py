@@ -67,7 +67,8 @@ def run(engine, depth):
         while True:
             line = p.stdout.readline()
             if not line:
-                raise SystemExit("engine ended unexpectedly")
+                raise SystemExit("engine ended unexpectedly (status %s) after:\n%s"
+                                 % (p.wait(), "\n".join(lines[-20:])))
             lines.append(line.rstrip("\n"))
             if line.startswith(prefix):
                 return lines

@@ -14,10 +14,13 @@ against the allotment + 50 ms. Exit status 0 when Quillon had no fault at all.
 """
 import argparse
 import json
+import re
 import os
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
@@ -91,7 +94,7 @@ def run_pairing(args, key, games, ponder, openings, tag):
     limits = ["--st", str(args.st)] if args.st else ["--tc", args.tc]
     argv = ["node", MATCH, *a, *b, *limits, "--games", str(games),
             "--concurrency", str(args.concurrency), "--openings", openings,
-            "--random-openings", "--seed", str(args.seed), "--json", "--quiet"]
+            "--random-openings", "--seed", str(args.seed), "--json", "--quiet", *args.runner_arg]
     if args.log:
         os.makedirs(os.path.join(args.log, tag), exist_ok=True)
         argv += ["--log", os.path.join(args.log, tag)]
@@ -115,8 +118,74 @@ def run_pairing(args, key, games, ponder, openings, tag):
     return summary, p.returncode, "\n".join(text)
 
 
+class Leftovers:
+    """Watches the processes of the engine under test (found by their executable, so give
+    the script a copy of the engine that nobody else runs) and the shared-memory objects they
+    map; afterwards reports processes still alive and objects that outlived their engines."""
+
+    def __init__(self, exe):
+        self.exe = os.path.realpath(exe)
+        self.names, self.pids, self.most = set(), set(), 0
+        self.done = threading.Event()
+        self.thread = threading.Thread(target=self._watch, daemon=True)
+        self.thread.start()
+
+    def procs(self):
+        out = {}
+        for pid in os.listdir("/proc"):
+            if not pid.isdigit():
+                continue
+            try:
+                exe = os.readlink(f"/proc/{pid}/exe").removesuffix(" (deleted)")
+                if exe != self.exe:
+                    continue
+                maps = open(f"/proc/{pid}/maps").read()
+            except OSError:
+                continue
+            out[int(pid)] = set(re.findall(r"/dev/shm/(Quillon\S*)", maps))
+        return out
+
+    def _watch(self):
+        while not self.done.wait(0.5):
+            p = self.procs()
+            self.most = max(self.most, len(p))
+            self.pids.update(p)
+            for names in p.values():
+                self.names.update(names)
+
+    def report(self):
+        self.done.set()
+        self.thread.join()
+        time.sleep(2)
+        alive = self.procs()
+        mapped = set().union(*alive.values()) if alive else set()
+        # Names mapped by any live process (other engines may reuse an instance number).
+        for pid in os.listdir("/proc"):
+            if pid.isdigit() and int(pid) not in alive:
+                try:
+                    mapped.update(re.findall(r"/dev/shm/(Quillon\S*)",
+                                             open(f"/proc/{pid}/maps").read()))
+                except OSError:
+                    pass
+        left = sorted(n for n in self.names if os.path.exists("/dev/shm/" + n) and n not in mapped)
+        print(f"leftovers: {len(self.pids)} engine processes seen (at most {self.most} at once),"
+              f" {len(self.names)} shared-memory objects seen;"
+              f" still running: {len(alive)} {sorted(alive)[:10]};"
+              f" objects left behind: {len(left)} {left[:10]}")
+        return bool(alive or left)
+
+
 FIELDS = ["illegalMoves", "timeLosses", "crashes", "stalls", "falseClaims", "violations",
           "unknownLines"]
+
+
+def opp_faults(e):
+    """The opponent's faults, e.g. "1 crash"."""
+    names = {"illegalMoves": "illegal", "timeLosses": "time", "crashes": "crash",
+             "stalls": "stall", "falseClaims": "claim", "violations": "proto",
+             "unknownLines": "unkn"}
+    out = [f"{e[k]} {v}" for k, v in names.items() if e.get(k)]
+    return ",".join(out) if out else "0"
 
 
 def main():
@@ -132,8 +201,12 @@ def main():
     ap.add_argument("--concurrency", type=int, default=8)
     ap.add_argument("--option", action="append", default=[], help="engine option NAME=VALUE")
     ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--runner-arg", action="append", default=[],
+                    help="one more argument for match.mjs (repeatable: --runner-arg=--max-moves --runner-arg=40)")
     ap.add_argument("--log", help="directory for the game transcripts")
     ap.add_argument("--pgn", help="directory for the PGN files")
+    ap.add_argument("--check-leftovers", action="store_true",
+                    help="report engine processes and /dev/shm objects left behind")
     ap.add_argument("--verbose", action="store_true")
     args = ap.parse_args()
     args.quillon = os.path.abspath(args.quillon)
@@ -142,6 +215,7 @@ def main():
     with os.fdopen(fd, "w") as f:
         f.write(OPENINGS)
     rows, bad = [], False
+    watch = Leftovers(args.quillon) if args.check_leftovers else None
     try:
         for key in args.pairings.split(","):
             if key not in PAIRINGS:
@@ -174,8 +248,8 @@ def main():
     lim = f"st {args.st}s" if args.st else f"tc {args.tc}"
     print(f"\nQuillon ({args.quillon}) vs Debian engines, {lim}, concurrency {args.concurrency}")
     head = ("pairing", "proto", "games", "W-D-L", "score", "ill", "time", "crash", "stall",
-            "claim", "proto", "unkn", "avg ms", "max ms", "min clock")
-    fmt = "{:<20} {:<6} {:>5} {:>11} {:>6} {:>4} {:>4} {:>5} {:>5} {:>5} {:>5} {:>4} {:>6} {:>6} {:>9}"
+            "claim", "proto", "unkn", "avg ms", "max ms", "min clock", "opp faults")
+    fmt = "{:<20} {:<6} {:>5} {:>11} {:>6} {:>4} {:>4} {:>5} {:>5} {:>5} {:>5} {:>4} {:>6} {:>6} {:>9} {:>10}"
     print(fmt.format(*head))
     tot = [0] * 4 + [0] * len(FIELDS)
     for tag, s, rc in rows:
@@ -191,14 +265,17 @@ def main():
         print(fmt.format(tag, PAIRINGS[key][2], s["games"],
                          f"{s['wins']}-{s['draws']}-{s['losses']}", f"{s['scorePct']:.1f}%",
                          *vals, e["avgMoveMs"], e["maxMoveMs"],
-                         "-" if e["minClockLeftMs"] is None else e["minClockLeftMs"]))
+                         "-" if e["minClockLeftMs"] is None else e["minClockLeftMs"],
+                         opp_faults(s["engines"]["B"])))
     g = tot[0]
     pct = 100.0 * (tot[1] + 0.5 * tot[2]) / g if g else 0.0
     print(fmt.format("total", "", g, f"{tot[1]}-{tot[2]}-{tot[3]}", f"{pct:.1f}%",
-                     *tot[4:], "", "", ""))
+                     *tot[4:], "", "", "", ""))
     if args.st:
         print(f"time use: allotment {args.st * 1000:.0f} ms + 50 ms; longest move per pairing "
               "in the 'max ms' column")
+    if watch and watch.report():
+        bad = True
     print("result:", "FAULTS" if bad else "no fault")
     return 1 if bad else 0
 

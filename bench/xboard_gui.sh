@@ -6,7 +6,7 @@
 #   bench/xboard_gui.sh [QUILLON] [GAMES] [OUTDIR]
 #
 # Three matches of GAMES games each (default 2), at 20 s + 0.2 s per move, pondering on:
-#   xb:  Quillon over xboard against fairymax
+#   xb:  Quillon over xboard against phalanx (or $XB_OPPONENT)
 #   uci: Quillon over UCI through polyglot (-fUCI) against gnuchess over xboard
 #   mix: Quillon over xboard against Quillon over UCI (polyglot)
 # OUTDIR (default a fresh temporary directory) keeps the debug logs, the PGN and a screenshot
@@ -35,7 +35,7 @@ run() { # name, then xboard arguments
         cut -d'"' -f2 | tr '\n' ' ')" >&2
 }
 
-run xb  -fcp "$QUILLON" -fd "$OUT/xb/e1" -scp fairymax -sd "$OUT/xb/e2"
+run xb  -fcp "$QUILLON" -fd "$OUT/xb/e1" -scp "${XB_OPPONENT:-phalanx}" -sd "$OUT/xb/e2"
 run uci -fcp "$QUILLON" -fd "$OUT/uci/e1" -fUCI -scp "gnuchess --xboard" -sd "$OUT/uci/e2"
 run mix -fcp "$QUILLON" -fd "$OUT/mix/e1" -scp "$QUILLON" -sd "$OUT/mix/e2" -sUCI
 

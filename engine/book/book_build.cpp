@@ -324,8 +324,9 @@ static void menu_build_from_pgn()
     read_line(name, sizeof name);
     FILE* pgn = fopen(name, "r");
     if (!pgn) {
+        // A mistyped name must not end a running engine: report it and go back to the loop.
         log_printf("PGN book not found!\n");
-        engine_shutdown(1);
+        return;
     }
     if (book_open(BOOK_NAME) != 1) {
         fclose(pgn);

@@ -93,6 +93,7 @@ void position_changed()
     game_rights[0] = rights_now();
     game_result = 0;
     position_refused = 0;
+    edit_mode = 0;
 }
 
 // Stores the move in the game record and makes it; the caller has checked the room.
@@ -391,6 +392,9 @@ static void take_back_one()
 {
     game_ply--;
     undo_stack[0] = game_undo[game_ply];
+    // "white"/"black" may have set the side to move by hand since: the move is taken back
+    // with the mover's opponent to move, as it was made.
+    white_to_play = !is_white_piece(board[game_moves[game_ply].to_sq]);
     search_ply = 1;
     unmake_move(&game_moves[game_ply], 0);
     search_ply = 0;
@@ -538,6 +542,18 @@ static void user_move(const char* line)
 //                                   55 eval             exact
 static void dispatch(char* line, const char* original)
 {
+    // While a position is being edited, or after it was refused, nothing may search it or
+    // make moves on it.
+    int board_unusable = edit_mode || position_refused;
+    if (board_unusable && (starts_with(line, "perft", 5) || starts_with(line, "speed", 5) ||
+                           is_exactly(line, "eval") || starts_with(line, "analyze", 7) ||
+                           starts_with(line, "test", 4) || (uci_mode && starts_with(line, "go", 2)))) {
+        if (uci_mode && starts_with(line, "go", 2))
+            log_printf("bestmove 0000\n");
+        else if (!xboard_mode && !uci_mode)
+            log_printf("The position is not playable: %s refused.\n", original);
+        return;
+    }
     if (is_exactly(line, "quit"))
         engine_shutdown(0);
     else if (is_exactly(line, "exit")) {
@@ -568,13 +584,13 @@ static void dispatch(char* line, const char* original)
         ponder_enabled = 0;
     else if (is_exactly(line, "?")) {
     }
-    else if (is_exactly(line, "white")) {
-        white_to_play = 1;
-        engine_side = 0;
-    }
-    else if (is_exactly(line, "black")) {
-        white_to_play = 0;
-        engine_side = 1;
+    else if (is_exactly(line, "white") || is_exactly(line, "black")) {
+        // A side to move set by hand has no en-passant capture.
+        int white = line[0] == 'w';
+        if (white_to_play != white)
+            ep_target = 0;
+        white_to_play = white;
+        engine_side = !white;
     }
     else if (is_exactly(line, "force"))
         force_mode = 1;
@@ -600,7 +616,7 @@ static void dispatch(char* line, const char* original)
         undo_command();
     else if (starts_with(line, "remove", 5))
         remove_command();
-    else if (starts_with(line, "edit", 4) || edit_mode_line(line))
+    else if ((starts_with(line, "edit", 4) && !uci_mode) || edit_mode_line(line))
         edit_command(line);
     else if (starts_with(line, "test", 4))
         run_test_suite();

@@ -238,4 +238,7 @@ void edit_command(const char* line)
         white_king_sq = square;
     if (code == 6)
         black_king_sq = square;
+    // Lists, bitboards and keys follow the board at every step.
+    rebuild_piece_lists();
+    compute_keys();
 }

@@ -334,10 +334,10 @@ move_s think()
                                    : (game_phase == 1 ? "Middlegame phase.\n" : "Endgame phase.\n"));
 
     // 8. Time for the move.
+    // The prepared reply comes first: after a ponder hit the time was already spent on it,
+    // also at a fixed time per move.
     if (pondering || analyze_mode) {
         time_for_move = NO_TIME_LIMIT;
-    } else if (fixed_time > 0) {
-        time_for_move = fixed_time_budget();
     } else if (prepared_valid && hash_key == prepared_key && !is_null_move(prepared_reply) &&
                find_legal(prepared_reply, legal, root_move_total) >= 0) {
         // The opponent played the move we pondered on: answer with the prepared reply.
@@ -367,6 +367,8 @@ move_s think()
         comp_move = reply;
         smp_search_end();
         return reply;
+    } else if (fixed_time > 0) {
+        time_for_move = fixed_time_budget();
     } else {
         time_for_move = allocate_time();
     }

@@ -227,11 +227,13 @@ def test_text_book_import(engine, tmp_path):
     assert e.quit() == 0
 
 
-def test_missing_pgn_ends_the_engine(engine, tmp_path):
+def test_missing_pgn_is_reported_and_the_engine_goes_on(engine, tmp_path):
     e = console(engine)
     e.send("book", "1", "missing.pgn")
     e.expect("PGN book not found!")
-    assert e.wait() == 1
+    e.send("perft 1")
+    e.expect("Raw nodes for depth 1: 20")
+    assert e.quit() == 0
 
 
 @pytest.mark.parametrize("name,data", [

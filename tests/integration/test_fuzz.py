@@ -96,7 +96,7 @@ def fuzz_session(engine, mode, seconds, seed, directory=None):
         e.expect("readyok", timeout=20)
     else:
         # A session that wandered into UCI holds an infinite search's bestmove until "stop".
-        e.send("stop", ".", "exit", "force", "ping 424242")
+        e.send("stop", ".", *([] if mode == "console" else ["exit"]), "force", "ping 424242")
         e.expect("pong 424242", timeout=20)
     assert e.quit(timeout=20) == 0
 

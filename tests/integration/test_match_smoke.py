@@ -50,3 +50,26 @@ def test_games_against_debian_engines(tmp_path):
         assert f[5:12] == ["0"] * 7, row              # no fault of any kind
     assert "result: no fault" in p.stdout
     assert p.returncode == 0
+
+
+def test_ponder_hit_at_a_fixed_time_per_move_answers_at_once(engine):
+    """xboard, "st 1" and "hard": when the opponent plays the expected move, the pondering
+    search becomes the search for the move and its answer is played; no second search for
+    the full time follows (that took twice the time per move and lost games on time)."""
+    e = engine()
+    e.expect("Quillon: ")
+    # Black has only its king on e5, so the expected reply "Kxy" is "e5xy".
+    e.send("xboard", "protover 2", "new", "force", "post", "hard", "st 1",
+           "setboard 8/8/8/4k3/8/8/P7/6K1 w - - 0 1", "go")
+    m = e.expect(r"\nmove (\S+)\n", timeout=20)
+    pvs = re.findall(r"\n *\d+ +-?\d+ +\d+ +\d+ +(\S+) +(K\S+)", m.string[:m.start() + 1])
+    assert pvs, m.string
+    reply = "e5" + pvs[-1][1].lstrip("K").replace("x", "")[:2]
+    e.expect(r"Time for move : 99999999\n")   # pondering on the expected reply
+    start = len(e.output)
+    e.send(reply)
+    m = e.expect(r"\nmove \S+\n", timeout=20)
+    after = e.output[start:]
+    assert "Illegal" not in after and "Error" not in after, after
+    assert not re.search(r"Time for move : (?!99999999)\d+", after), after
+    e.quit()

@@ -267,6 +267,48 @@ TEST_F(board_make, random_playouts_restore_everything)
     }
 }
 
+// Game moves as the game loop keeps them: each move's record is copied to the game history and
+// the lists are rebuilt in square order after it; taking moves back copies the record to ply
+// 0. A captured piece must come back into a free list entry even when the rebuild gave its old
+// entry to another piece.
+TEST_F(board_make, game_moves_taken_back_after_rebuilds)
+{
+    static const char* const moves[] = {"e2e4", "d7d5", "e4d5", "d8d5", "b1c3", "d5a5",
+                                        "d2d4", "c7c6", "g1f3", "c8g4", "f1e2", "e7e6"};
+    char start_fen[FEN_BUFFER_SIZE];
+    write_fen(start_fen);
+    uint64_t start_key = hash_key;
+    int played = 0;
+    for (const char* text : moves) {
+        move_s m;
+        ASSERT_EQ(parse_move(text, &m), 1) << text;
+        game_moves[game_ply] = m;
+        game_keys[game_ply] = hash_key;
+        make_move(&game_moves[game_ply], 0);
+        game_undo[game_ply] = undo_stack[0];
+        game_ply++;
+        search_ply = 0;
+        rebuild_piece_lists();
+        ASSERT_TRUE(position_is_ok()) << text;
+        played++;
+    }
+    while (game_ply > 0) {
+        undo_stack[0] = game_undo[game_ply - 1];
+        game_ply--;
+        search_ply = 1;
+        unmake_move(&game_moves[game_ply], 0);
+        ASSERT_EQ(search_ply, 0);
+        ASSERT_TRUE(position_is_ok()) << game_ply;
+        rebuild_piece_lists();
+        compute_keys();
+    }
+    char end_fen[FEN_BUFFER_SIZE];
+    write_fen(end_fen);
+    EXPECT_STREQ(start_fen, end_fen);
+    EXPECT_EQ(hash_key, start_key);
+    EXPECT_EQ(played, 12);
+}
+
 TEST_F(board_make, check_legal_pins)
 {
     // The d2 pawn is pinned by the a5 bishop; the e2 rook may move along its pin only.
