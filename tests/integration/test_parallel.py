@@ -235,10 +235,20 @@ def test_cpus_option_and_too_many_cpus():
         second = workers_of(e, 2)
         assert not set(first) & set(second)
         assert wait_gone(list(first), 1.0)
+        # A new table size: the workers map the new table, and search with it.
+        e.send("setoption name Hash value 24")
+        e.send("isready")
+        e.read_until("^readyok")
+        third = workers_of(e, 2)
+        assert not set(third) & set(second)
+        e.send("position startpos")
+        e.send("go depth 7")
+        e.read_until(r"^bestmove", timeout=30)
+        assert set(workers_of(e, 2)) == set(third)
         e.send("setoption name CPUs value 1")
         e.send("isready")
         e.read_until("^readyok")
-        assert wait_gone(list(second), 1.0)
+        assert wait_gone(list(third), 1.0)
         assert workers_of(e, 0) == {}
         assert e.quit() == 0
     finally:
