@@ -391,7 +391,7 @@ void print_search_totals()
     if (uci_mode)
         return;
     log_printf("EGTB Hits: %d  EGTB Probes: %d\n", tb_hits, tb_probes);
-    log_printf("SMP splits: %d   semi-bad: %d   bad: %d\n", splits, semi_bad_splits, bad_splits);
+    print_split_stats();   // "SMP splits: ..." summed over every process of the search
 }
 
 move_s root_search(int alpha, int beta, int depth)
