@@ -171,11 +171,11 @@ int split_moves_done(int s)
     return sb_read(&sp_of(s)->sp_moves_done);
 }
 
+// The count is a plain atomic increment: every participant adds to it, and
+// it is only ever read for the pruning and reduction tests.
 void split_count_move(int s)
 {
-    sb_take();
-    sp_of(s)->sp_moves_done++;
-    sb_give();
+    __atomic_fetch_add(&sp_of(s)->sp_moves_done, 1, __ATOMIC_RELAXED);
 }
 
 int must_stop(int worker_ctx)

@@ -95,7 +95,7 @@ int try_split(search_node_s* n)
 static void adopt_best(search_node_s* n, int score, int index)
 {
     n->best = score;
-    n->best_index = index;
+    n->best_index = index >= 0 && index < n->generated ? index : -1;
     if (score > n->alpha && index >= 0 && index < n->generated) {
         n->alpha = score;
         pv[search_ply][search_ply] = n->moves[index];
@@ -204,7 +204,7 @@ void split_finish(search_node_s* n)
     if (best > n->best) {
         int old_alpha = n->alpha;
         n->best = best;
-        n->best_index = index;
+        n->best_index = index >= 0 && index < n->generated ? index : -1;
         if (best >= n->beta)
             bad_splits++;
         else if (best > old_alpha && index >= 0 && index < n->generated) {
@@ -275,7 +275,7 @@ int help_at_split(int s)
         publish_nodes();
         if (stopped) {
             sb_take();
-            sp->sp_moves_done++;
+            __atomic_fetch_add(&sp->sp_moves_done, 1, __ATOMIC_RELAXED);
             leave_split_locked(s);
             sb_give();
             return 0;
@@ -288,7 +288,7 @@ int help_at_split(int s)
                 search_stats.cutoffs++;
                 tt_store(v, n.entry_alpha, n.beta, i, n.mate_threat, 0, n.depth, 0);
                 sb_take();
-                sp->sp_moves_done++;
+                __atomic_fetch_add(&sp->sp_moves_done, 1, __ATOMIC_RELAXED);
                 sb_write(&sp->sp_open, 0);
                 split_publish(s, v, i);
                 leave_split_locked(s);
@@ -301,13 +301,14 @@ int help_at_split(int s)
             pv_length[ply] = ply + 1;
         }
         sb_take();
-        sp->sp_moves_done++;
+        __atomic_fetch_add(&sp->sp_moves_done, 1, __ATOMIC_RELAXED);
         int d = split_best(s);
         if (n.best < d) {
             n.best = d;
             if (d > n.alpha)
                 n.alpha = d;
-            n.best_index = split_best_index(s);
+            int index = split_best_index(s);
+            n.best_index = index >= 0 && index < n.generated ? index : -1;
         } else if (n.best > d) {
             split_publish(s, n.best, n.best_index);
         }
@@ -335,6 +336,7 @@ void help_while_waiting(int s)
     int b = join_split(sb_read(&sp_of(s)->search_ply));
     if (b < 0)
         return;
+    const int pv_flag = searching_pv;
     if (!worker_enter_split(b))
         return;
     help_at_split(b);
@@ -342,4 +344,5 @@ void help_while_waiting(int s)
     sb_write(&scoreboard->proc_busy[proc_id].busy, 0);
     load_from_split(s);
     sb_give();
+    searching_pv = pv_flag;
 }
