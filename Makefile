@@ -28,7 +28,7 @@ build: deps
 	cmake --build build -j $(JOBS)
 
 build-san: deps
-	cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLON_SANITIZE=ON -DQUILLON_EDITOR=OFF
+	cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLON_SANITIZE=ON
 	cmake --build build-san -j $(JOBS)
 
 play: build

@@ -94,6 +94,9 @@ void position_changed()
     game_result = 0;
     position_refused = 0;
     edit_mode = 0;
+    // A position set up anew is a new game for the tables too: the root rule may have
+    // switched probing off in the previous one.
+    tb_enabled = 1;
 }
 
 // Stores the move in the game record and makes it; the caller has checked the room.

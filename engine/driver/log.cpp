@@ -184,7 +184,7 @@ void log_printf(const char* fmt, ...)
         at_line_start = text[length - 1] == '\n';
 
     print_lock_acquire();
-    int failed = write_all(1, out, out_length) < 0;
+    int write_failed = write_all(1, out, out_length) < 0;
     if (log_enabled)
         append_to_log(out, out_length);
     print_lock_release();
@@ -193,7 +193,7 @@ void log_printf(const char* fmt, ...)
         free(out);
     if (text != small)
         free(text);
-    if (failed)
+    if (write_failed)
         output_lost();
 }
 

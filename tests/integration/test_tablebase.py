@@ -264,6 +264,18 @@ def test_root_rule_switches_probing_off(engine, tmp_path):
 
 
 @needs_tables
+def test_a_new_position_probes_again_after_the_root_rule(engine, tmp_path):
+    e = engine(rc=rc())
+    counts = []
+    for fen in ("8/8/8/8/8/8/3kQ3/K7 b - - 0 1", "8/8/8/8/8/8/3k4/K6Q b - - 0 1"):
+        e.send("force", "setboard " + fen, "sd 6", "go")
+        m = e.expect(r"EGTB Hits: (\d+)  EGTB Probes: (\d+)", timeout=60)
+        counts.append(int(m.group(2)))
+    assert counts[0] < 40 < counts[1], counts
+    assert e.quit() == 0
+
+
+@needs_tables
 def test_uci_options_reinitialise(engine):
     e = uci_engine(engine)
     fen = "8/8/8/8/8/2k5/8/K6Q w - - 0 1"
