@@ -175,6 +175,35 @@ class Leftovers:
         return bool(alive or left)
 
 
+def ponder_hits(logdir):
+    """xboard transcripts: ponder hits (the pondering search goes on after the opponent's
+    move arrived) answered at once, and those followed by a new timed search (after a mate
+    score, by design; anything else wastes the time already spent)."""
+    at_once = again = 0
+    for name in sorted(os.listdir(logdir)):
+        if "-A-" not in name:
+            continue
+        state, moved = None, None
+        for line in open(os.path.join(logdir, name), errors="replace"):
+            m = re.match(r"\[ *([\d.]+)\] ([<>]) ?(.*)", line.rstrip())
+            if not m:
+                continue
+            ts, d, t = float(m.group(1)), m.group(2), m.group(3)
+            if d == ">" and re.fullmatch(r"[a-h][1-8][a-h][1-8][qrbn]?", t):
+                moved = ts
+            elif d == "<" and t.startswith("# Time for move : 99999999"):
+                state, moved = "ponder", None
+            elif d == "<" and state == "ponder" and t.startswith("# Used time"):
+                state = "hit" if moved is not None and ts - moved > 0.05 else None
+            elif d == "<" and state == "hit" and t.startswith("# Time for move :"):
+                again += 1
+                state = None
+            elif d == "<" and t.startswith("move "):
+                at_once += state == "hit"
+                state = None
+    return at_once, again
+
+
 FIELDS = ["illegalMoves", "timeLosses", "crashes", "stalls", "falseClaims", "violations",
           "unknownLines"]
 
@@ -274,6 +303,12 @@ def main():
     if args.st:
         print(f"time use: allotment {args.st * 1000:.0f} ms + 50 ms; longest move per pairing "
               "in the 'max ms' column")
+    if args.log:
+        for tag, s_, rc in rows:
+            d = os.path.join(args.log, tag)
+            if tag.endswith("-ponder") and PAIRINGS[tag[:-7]][2] == "xboard" and os.path.isdir(d):
+                a, b = ponder_hits(d)
+                print(f"{tag}: xboard ponder hits answered at once {a}, followed by a new search {b}")
     if watch and watch.report():
         bad = True
     print("result:", "FAULTS" if bad else "no fault")
