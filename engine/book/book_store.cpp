@@ -2,6 +2,7 @@
 // Nothing of the table is kept in memory; every slot access is a seek and a 24-byte
 // transfer. A rebuild writes "quillon.tmp" completely, checks it and renames it over the
 // book, so a failed rebuild leaves the old book as it was.
+#include "book/le_bytes.h"
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
@@ -30,19 +31,6 @@ static void book_message(const char* fmt, ...)
     vsnprintf(text, sizeof text, fmt, args);
     va_end(args);
     log_printf(uci_mode ? "info string %s\n" : "%s\n", text);
-}
-
-static void put32(unsigned char* p, uint32_t v)
-{
-    p[0] = (unsigned char)v;
-    p[1] = (unsigned char)(v >> 8);
-    p[2] = (unsigned char)(v >> 16);
-    p[3] = (unsigned char)(v >> 24);
-}
-
-static uint32_t get32(const unsigned char* p)
-{
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
 }
 
 static int64_t slot_offset(int64_t index)

@@ -3,6 +3,7 @@
 // longer searches. The file stays open from start-up to exit; every update is made under an
 // exclusive lock with positioned reads and writes, so engines sharing the file never mix
 // their records.
+#include "book/le_bytes.h"
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,19 +16,6 @@ FILE* learn_file = nullptr;
 void (*learn_record_store)(uint64_t, int, int, int, int) = tt_store_learned;
 
 static const char* const LEARN_FILE_NAME = "standard.lrn";
-
-static void put32(unsigned char* p, uint32_t v)
-{
-    p[0] = (unsigned char)v;
-    p[1] = (unsigned char)(v >> 8);
-    p[2] = (unsigned char)(v >> 16);
-    p[3] = (unsigned char)(v >> 24);
-}
-
-static uint32_t get32(const unsigned char* p)
-{
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
-}
 
 static int read_fully(int fd, unsigned char* buffer, int length, off_t offset)
 {

@@ -1,6 +1,7 @@
 // driver.cpp - start-up of the master (and of workers and the unattended EPD run),
 // the command loop with the engine's turn, and the console commands.
 #include "driver/driver.h"
+#include "search/search.h"
 
 #include <ctype.h>
 #include <inttypes.h>
@@ -768,6 +769,7 @@ static void reset_driver_state()
     base_minutes = 5;
     base_seconds = 0;
     increment_secs = 0;
+    increment_centis = 0;
     fixed_time = 0;
     own_rating = opponent_rating = 2600;
     fritz_mode = 0;

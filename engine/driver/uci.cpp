@@ -8,6 +8,7 @@
 
 #include "driver/config.h"
 #include "driver/driver.h"
+#include "search/search.h"
 #include "driver/input.h"
 #include "driver/log.h"
 #include "driver/engine_modules.h"
@@ -483,6 +484,7 @@ void uci_position_command(const char* original)
     }
     moves_per_control = 0;
     increment_secs = 0;
+    increment_centis = 0;
     engine_side = white_to_play;
     force_mode = 1;
 }
@@ -581,7 +583,12 @@ static void uci_go(const char* line)
         clock_given = 1;
     }
     if (go_value(line, engine_side ? "winc" : "binc", &v) > 0)
-        increment_secs = (int)(v < 0 ? 0 : v > 100000000 ? 100000 : v / 1000);
+    {
+        // Milliseconds; the search reads centiseconds, so 100 ms stays 10 cs.
+        long long ms = v < 0 ? 0 : v > 100000000 ? 100000000 : v;
+        increment_secs = (int)(ms / 1000);
+        increment_centis = (int)(ms / 10);
+    }
     if (go_value(line, "movestogo", &v) > 0)
         moves_per_control = clamp_int(v, 0, 10000);
     if (go_value(line, "movetime", &v) > 0) {

@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "driver/driver.h"
+#include "search/search.h"
 #include "driver/log.h"
 #include "driver/engine_modules.h"
 #include "driver/protocols.h"
@@ -46,14 +47,15 @@ void xboard_time_command(const char* line)
 void xboard_level_command(const char* line)
 {
     const char* text = line + 5;
-    long        moves = moves_per_control, minutes = base_minutes, seconds = 0,
-         increment = increment_secs;
+    long   moves = moves_per_control, minutes = base_minutes, seconds = 0;
+    // The increment may have a fraction ("level 0 2 0.5"): it is kept in centiseconds.
+    double increment = increment_centis > 0 ? increment_centis / 100.0 : increment_secs;
     if (strchr(text, ':')) {
-        if (sscanf(text, "%ld %ld:%ld %ld", &moves, &minutes, &seconds, &increment) < 3)
+        if (sscanf(text, "%ld %ld:%ld %lf", &moves, &minutes, &seconds, &increment) < 3)
             return;
     }
     else {
-        if (sscanf(text, "%ld %ld %ld", &moves, &minutes, &increment) < 2)
+        if (sscanf(text, "%ld %ld %lf", &moves, &minutes, &increment) < 2)
             return;
     }
     // Values far outside any real time control are brought back into range.
@@ -67,7 +69,7 @@ void xboard_level_command(const char* line)
         minutes = 100000;
     if (seconds < 0 || seconds > 59)
         seconds = 0;
-    if (increment < 0)
+    if (!(increment >= 0))
         increment = 0;
     if (increment > 100000)
         increment = 100000;
@@ -75,6 +77,7 @@ void xboard_level_command(const char* line)
     base_minutes = (int)minutes;
     base_seconds = (int)seconds;
     increment_secs = (int)increment;
+    increment_centis = (int)(increment * 100 + 0.5);
     time_left = opponent_time = (int)(minutes * 6000 + seconds * 100);
     fixed_time = 0;
 }

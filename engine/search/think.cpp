@@ -562,8 +562,9 @@ move_s think()
             ponder_move = next;
             write_coord(next, ponder_text);
         } else {
+            // No move to ponder on next; the answer prepared for the pondered move stays
+            // good, or a ponder hit would search the whole time again.
             ponder_text[0] = 0;
-            prepared_valid = 0;
         }
     }
 
