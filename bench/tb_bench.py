@@ -35,7 +35,8 @@ def probe_rates():
     library = os.path.join(BUILD, "libquillon_core.a")
     with tempfile.TemporaryDirectory() as tmp:
         exe = os.path.join(tmp, "tb_probe_bench")
-        subprocess.run(["g++", "-O2", "-std=c++20", "-I", os.path.join(SOURCE, "engine"),
+        # The engine library is built position-dependent, so the probe program is too.
+        subprocess.run(["g++", "-O2", "-std=c++20", "-no-pie", "-I", os.path.join(SOURCE, "engine"),
                         os.path.join(SOURCE, "bench", "tb_probe_bench.cpp"), library,
                         "-lgaviotatb", "-lpthread", "-lrt", "-lm", "-o", exe], check=True)
         out = subprocess.run([exe, TABLES, "10"], cwd=tmp, capture_output=True, text=True, timeout=300)

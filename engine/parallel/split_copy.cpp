@@ -103,7 +103,7 @@ void save_to_split(int s)
     sp->king_safety_margin = king_safety_margin;
     sp->iteration_depth = iteration_depth;
     sp->reserved_a[0] = personality.max_depth; // the ply limit below the node
-    sp->reserved_a[1] = 0;
+    sp->reserved_a[1] = lazy_margin;           // the evaluation's margin learnt so far
     sp->search_ply = search_ply;
 }
 
@@ -163,5 +163,7 @@ void load_from_split(int s)
     iteration_depth = sp->iteration_depth;
     if (sp->reserved_a[0] >= 1 && sp->reserved_a[0] <= 60)
         personality.max_depth = sp->reserved_a[0];
+    if (sp->reserved_a[1] > lazy_margin)
+        lazy_margin = sp->reserved_a[1];
     searching_pv = 0;
 }
