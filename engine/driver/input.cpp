@@ -13,6 +13,7 @@
 #include "driver/protocols.h"
 
 static char pending_line[INPUT_LINE_SIZE];
+static char requeued_line[INPUT_LINE_SIZE];   // a queued line taken out and put back
 
 // A ponder search turns into a normal one: the time for the move is counted from now
 // on top of what the search has already spent.
@@ -31,10 +32,10 @@ static void ponder_hit()
 // Queued "time"/"otim" lines take effect at once, so that a "pong" reflects them.
 static void apply_queued_clocks()
 {
-    int  count = queued_lines;
-    char line[256];
+    int   count = queued_lines;
+    char* line = requeued_line;
     for (int i = 0; i < count; i++) {
-        unqueue_line(line, sizeof line);
+        unqueue_line(line, INPUT_LINE_SIZE);
         if (starts_with(line, "time", 4))
             xboard_time_command(line);
         else if (starts_with(line, "otim", 4))
@@ -42,6 +43,21 @@ static void apply_queued_clocks()
         else
             queue_line(line);
     }
+}
+
+// Whether a queued line is more than a display switch (a move, "force", "new", ...).
+static int queue_holds_a_change()
+{
+    int   count = queued_lines, change = 0;
+    char* line = requeued_line;
+    for (int i = 0; i < count; i++) {
+        unqueue_line(line, INPUT_LINE_SIZE);
+        if (!is_exactly(line, "post") && !is_exactly(line, "nopost") &&
+            !is_exactly(line, "hard") && !is_exactly(line, "easy"))
+            change = 1;
+        queue_line(line);
+    }
+    return change;
 }
 
 static void answer_ping(const char* line)
@@ -135,7 +151,14 @@ static int xboard_search_line(char* line)
         return 0;
     int thinking_on_our_time = !pondering && !analyze_mode;
     if (starts_with(p, "ping", 4) && !thinking_on_our_time) {
-        answer_ping(p);
+        // "pong" promises that every earlier line is done: with a move or "force" still
+        // waiting in the queue, the ping waits behind them.
+        apply_queued_clocks();
+        if (!queue_holds_a_change()) {
+            answer_ping(p);
+            return 0;
+        }
+        queue_line(line);
         return 0;
     }
     if (pondering && !analyze_mode) {

@@ -7,6 +7,7 @@ import re
 import shutil
 import subprocess
 import sys
+import time
 
 import pytest
 
@@ -42,7 +43,7 @@ def test_games_against_debian_engines(tmp_path):
                        timeout=240, cwd=tmp_path)
     print(p.stdout)
     rows = [l for l in p.stdout.splitlines()
-            if re.match(r"(fairymax|gnuchess)\S* +(xboard|uci) ", l)]
+            if re.match(r"(fairymax|gnuchess)\S* +(xboard|uci) +\d", l)]
     assert len(rows) == 4, p.stdout
     for row in rows:
         f = row.split()
@@ -72,4 +73,28 @@ def test_ponder_hit_at_a_fixed_time_per_move_answers_at_once(engine):
     after = e.output[start:]
     assert "Illegal" not in after and "Error" not in after, after
     assert not re.search(r"Time for move : (?!99999999)\d+", after), after
+    e.quit()
+
+
+def test_pong_comes_after_the_answer_to_a_ponder_hit(engine):
+    """The opponent's move hits the ponder move, then "force", "result" and "ping" follow at
+    once (a game ended by the opponent's resignation with its move): any move must come
+    before the "pong", which tells the GUI that later moves are real."""
+    e = engine()
+    e.expect("Quillon: ")
+    e.send("xboard", "protover 2", "new", "force", "post", "hard", "level 0 0:10 0.1",
+           "setboard 8/8/8/4k3/8/8/P7/6K1 w - - 0 1", "time 1000", "otim 1000", "go")
+    m = e.expect(r"^move (\S+)$", timeout=20)
+    pvs = re.findall(r"^ *\d+ +-?\d+ +\d+ +\d+ +(\S+) +(K\S+)", m.string[:m.start()], re.M)
+    assert pvs, m.string
+    reply = "e5" + pvs[-1][1].lstrip("K").replace("x", "")[:2]
+    e.expect(r"Time for move : 99999999$")
+    time.sleep(0.1)
+    e.send("time 900", "otim 900", reply)
+    time.sleep(0.001)
+    e.send("force", "result 0-1 {White resigns}", "ping 7")
+    e.expect(r"^pong 7$", timeout=20)
+    e.send("ping 8")
+    m = e.expect(r"^pong 8$")
+    assert "move " not in m.string[:m.start()], m.string
     e.quit()
