@@ -23,9 +23,25 @@ static inline int free_entry(int entry)
     return 0;
 }
 
+// The fields of the undo record at `ply` that are the same for every move of the node:
+// en-passant square, fifty-move clock, rotated occupancies and both keys.
+static inline __attribute__((always_inline)) void save_node(const int ply)
+{
+    undo_s& u = undo_stack[ply];
+    u.saved_ep = (uint8_t)ep_target;
+    u.saved_fifty = (uint16_t)fifty_clock;
+    u.saved_rot90 = occ_rot90;
+    u.saved_rot45b = occ_rot45b;
+    u.saved_rot45a = occ_rot45a;
+    u.saved_hash = hash_key;
+    u.saved_pawn_key = pawn_key;
+}
+
 // `ply` is search_ply before the move; callers that make many moves at one node pass it so
-// that it is not read back from memory each time.
-template <int WHITE>
+// that it is not read back from memory each time. SAVED: the caller has written the node's
+// part of the undo record with save_node (and nothing has changed it since), so only the
+// captured piece's entry is written here; the record ends up the same.
+template <int WHITE, int SAVED = 0>
 static inline __attribute__((always_inline)) void make_side(const move_s m, const int ply)
 {
     constexpr int C = WHITE ? 0 : 1;
@@ -45,18 +61,11 @@ static inline __attribute__((always_inline)) void make_side(const move_s m, cons
     undo_s& u = undo_stack[ply];
     const int entry = list_index[f];
     const int captured_entry = list_index[t];
-    const int ep = ep_target;
     const int fifty = fifty_clock;
     u.captured_index = (uint8_t)captured_entry;
-    u.saved_ep = (uint8_t)ep;
-    u.saved_fifty = (uint16_t)fifty;
-    u.saved_rot90 = occ_rot90;
-    u.saved_rot45b = occ_rot45b;
-    u.saved_rot45a = occ_rot45a;
-    u.saved_hash = hash_key;
-    u.saved_pawn_key = pawn_key;
-    if (ep)
-        ep_target = 0;
+    if (!SAVED)
+        save_node(ply);
+    ep_target = 0;
 
     // A quiet move of a knight, bishop, rook or queen (most moves) takes the short way.
     if (c == empty_square && p != PAWN && p != KING) {
@@ -148,8 +157,10 @@ static inline __attribute__((always_inline)) void make_side(const move_s m, cons
                 occ_rot45a ^= E.rot45a;
                 occ_rot45b ^= E.rot45b;
                 touch_count[e]++;
-            } else if (t - f == 24 || f - t == 24) {
-                ep_target = (f + t) >> 1;
+            } else {
+                // A double step leaves its passed square as the en-passant target.
+                const int d = t - f;
+                ep_target = (d == 24 || d == -24) ? (f + t) >> 1 : 0;
             }
         }
         own ^= move_bb;
@@ -224,8 +235,7 @@ static inline __attribute__((always_inline)) void unmake_side(const move_s m, co
     const square_masks& T = square_mask[t];
     const uint64_t move_bb = F.bb | T.bb;
 
-    if (u.saved_ep != ep_target)
-        ep_target = u.saved_ep;
+    ep_target = u.saved_ep;
     fifty_clock = u.saved_fifty;
     occ_rot90 = u.saved_rot90;
     occ_rot45b = u.saved_rot45b;

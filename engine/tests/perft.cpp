@@ -17,10 +17,11 @@ template <int W> static void perft_side(int depth)
     const int ply = search_ply;
     const int home = W ? white_king_sq : black_king_sq;
     const int8_t* steps = square_line_step[home];
+    save_node(ply);
     if (depth == 1) {
         uint64_t count = 0;
         for (int i = 0; i < n; i++) {
-            make_side<W>(list[i], ply);
+            make_side<W, 1>(list[i], ply);
             count += (uint64_t)legal_from<W>(list[i], checked, home, steps);
             unmake_side<W>(list[i], ply);
         }
@@ -28,7 +29,7 @@ template <int W> static void perft_side(int depth)
         return;
     }
     for (int i = 0; i < n; i++) {
-        make_side<W>(list[i], ply);
+        make_side<W, 1>(list[i], ply);
         if (legal_from<W>(list[i], checked, home, steps))
             perft_side<!W>(depth - 1);
         unmake_side<W>(list[i], ply);
