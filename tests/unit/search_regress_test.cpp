@@ -186,3 +186,53 @@ TEST(strength_regress, check_and_capture_generators_agree)
 }
 
 }  // namespace
+
+namespace {
+
+// The table keeps the best move as an index into the generated list, so the list of a
+// position must come out the same after any sequence of moves made and taken back.
+void walk(int depth, move_s* first_list, int first_count, int* mismatches)
+{
+    move_s list[MAX_MOVES];
+    int n = generate_moves(list);
+    for (int i = 0; i < n && depth > 0; i++) {
+        make_move(list, i);
+        if (check_legal(list, i, 0) && !in_check())
+            walk(depth - 1, nullptr, 0, mismatches);
+        unmake_move(list, i);
+        if (first_list) {
+            move_s again[MAX_MOVES];
+            int m = generate_moves(again);
+            if (m != first_count) {
+                (*mismatches)++;
+                continue;
+            }
+            for (int j = 0; j < m; j++)
+                if (!same_move(again[j], first_list[j])) {
+                    (*mismatches)++;
+                    break;
+                }
+        }
+    }
+}
+
+TEST(strength_regress, move_list_order_survives_make_and_unmake)
+{
+    const char* fens[] = {
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq - 0 1",
+        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+    };
+    for (const char* fen : fens) {
+        SCOPED_TRACE(fen);
+        ASSERT_EQ(set_board_fen(fen), 0);
+        search_ply = 0;
+        move_s first[MAX_MOVES];
+        int n = generate_moves(first);
+        int mismatches = 0;
+        walk(2, first, n, &mismatches);
+        EXPECT_EQ(mismatches, 0);
+    }
+}
+
+}  // namespace
