@@ -11,11 +11,12 @@ static inline uint32_t pack(int from, int to, int captured, int promo)
     return (uint32_t)from | (uint32_t)to << 8 | (uint32_t)captured << 16 | (uint32_t)promo << 24;
 }
 
+// One 8-byte store: its last two bytes fall on the next entry, which the next move
+// overwrites or which lies past the end of the list (lists have room to spare).
 static inline void put(move_s* list, int& n, uint32_t low, uint16_t high)
 {
-    char* at = (char*)(list + n++);
-    memcpy(at, &low, 4);
-    memcpy(at + 4, &high, 2);
+    const uint64_t word = (uint64_t)low | (uint64_t)high << 32;
+    memcpy((char*)(list + n++), &word, 8);
 }
 
 static inline void add_move(move_s* list, int& n, int from, int to, int captured, int promo,
@@ -27,7 +28,9 @@ static inline void add_move(move_s* list, int& n, int from, int to, int captured
 // A piece of the side W (1 white, 0 black) sees an enemy on code c.
 template <int W> static inline int is_enemy(int c)
 {
-    return W ? (c != off_board && !(c & 1)) : ((c & 1) && c != empty_square);
+    // Bit c set for the enemy's codes: the even codes 2..12 for white, the odd 1..11 for black.
+    constexpr unsigned ENEMY_CODES = W ? 0x1554u : 0x0aaau;
+    return (ENEMY_CODES >> c) & 1;
 }
 
 // The four promotions in the full generator's order: queen, rook, bishop, knight.

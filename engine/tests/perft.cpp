@@ -7,6 +7,22 @@
 
 uint64_t perft_nodes;
 
+// The last ply: every move made, tested and unmade. CHECKED: the side to move is in check
+// (`checked` is then its checker code), known at compile time for the common case.
+template <int W, int CHECKED>
+static inline __attribute__((always_inline)) uint64_t count_leaves(const move_s* list, int n,
+                                                                    int checked, int ply,
+                                                                    int home, const int8_t* steps)
+{
+    uint64_t count = 0;
+    for (int i = 0; i < n; i++) {
+        make_side<W, 1>(list[i], ply);
+        count += (uint64_t)legal_from<W>(list[i], CHECKED ? checked : 0, home, steps);
+        unmake_side<W>(list[i], ply);
+    }
+    return count;
+}
+
 // One level for side W to move; the colour is fixed at compile time so that make, the test
 // and unmake are inlined without colour tests.
 template <int W> static void perft_side(int depth)
@@ -19,13 +35,8 @@ template <int W> static void perft_side(int depth)
     const int8_t* steps = square_line_step[home];
     save_node(ply);
     if (depth == 1) {
-        uint64_t count = 0;
-        for (int i = 0; i < n; i++) {
-            make_side<W, 1>(list[i], ply);
-            count += (uint64_t)legal_from<W>(list[i], checked, home, steps);
-            unmake_side<W>(list[i], ply);
-        }
-        perft_nodes += count;
+        perft_nodes += checked ? count_leaves<W, 1>(list, n, checked, ply, home, steps)
+                               : count_leaves<W, 0>(list, n, 0, ply, home, steps);
         return;
     }
     for (int i = 0; i < n; i++) {
