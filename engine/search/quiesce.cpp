@@ -16,16 +16,6 @@ inline int victim_value(const move_s& m)
 
 inline bool captures(const move_s& m) { return m.captured_piece != empty_square; }
 
-// Non-pawn, non-king pieces of one side.
-inline int pieces_of(int white)
-{
-    if (white)
-        return piece_tally[white_knight] + piece_tally[white_bishop] + piece_tally[white_rook] +
-               piece_tally[white_queen];
-    return piece_tally[black_knight] + piece_tally[black_bishop] + piece_tally[black_rook] +
-           piece_tally[black_queen];
-}
-
 }  // namespace
 
 int draw_score_here()

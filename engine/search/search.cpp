@@ -15,15 +15,6 @@ search_stats_s search_stats;
 
 namespace {
 
-inline int pieces_of(int white)
-{
-    if (white)
-        return piece_tally[white_knight] + piece_tally[white_bishop] + piece_tally[white_rook] +
-               piece_tally[white_queen];
-    return piece_tally[black_knight] + piece_tally[black_bishop] + piece_tally[black_rook] +
-           piece_tally[black_queen];
-}
-
 // Extension schedule: full near the root, shrinking with distance (D = iteration depth).
 inline int schedule(int p, int a, int b, int c)
 {

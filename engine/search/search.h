@@ -117,6 +117,15 @@ int search_poll_waiting();                // the same at once, for a waiting spl
 void clear_ordering_tables();
 
 // Small helpers shared by the search files.
+// Non-pawn, non-king pieces of one side.
+inline int pieces_of(int white)
+{
+    if (white)
+        return piece_tally[white_knight] + piece_tally[white_bishop] + piece_tally[white_rook] +
+               piece_tally[white_queen];
+    return piece_tally[black_knight] + piece_tally[black_bishop] + piece_tally[black_rook] +
+           piece_tally[black_queen];
+}
 inline int abs_value(int code) { return piece_value[code] < 0 ? -piece_value[code] : piece_value[code]; }
 int search_depth_limit();         // max_depth kept within 1..60
 inline void count_node(int quiescence)

@@ -98,13 +98,9 @@ void print_allocated()
                tt_mapped_bytes);
 }
 
-}  // namespace
-
-void tt_create()
+// Without a table the engine cannot search: failing to create or map it ends the process.
+void map_or_exit(size_t bytes)
 {
-    if (tt_entries == 0)
-        tt_entries = TT_DEFAULT_ENTRIES;
-    size_t bytes = (size_t)tt_entries * sizeof(tt_entry);
     int r = create_mapping(bytes);
     if (r == 1) {
         log_printf("CreateFileMapping failed for transposition table!\n");
@@ -115,6 +111,16 @@ void tt_create()
         exit(1);
     }
     print_allocated();
+}
+
+}  // namespace
+
+void tt_create()
+{
+    if (tt_entries == 0)
+        tt_entries = TT_DEFAULT_ENTRIES;
+    size_t bytes = (size_t)tt_entries * sizeof(tt_entry);
+    map_or_exit(bytes);
 }
 
 void tt_attach()
@@ -194,16 +200,7 @@ int tt_resize_mb(long long megabytes)
         log_printf("Hash size of %lld MB could not be allocated, keeping %" PRIu64 " MB.\n",
                    megabytes, ((uint64_t)previous * sizeof(tt_entry)) >> 20);
         tt_entries = previous;
-        r = create_mapping((size_t)tt_entries * sizeof(tt_entry));
-        if (r == 1) {
-            log_printf("CreateFileMapping failed for transposition table!\n");
-            exit(1);
-        }
-        if (r == 2) {
-            log_printf("Error mapping transposition table\n");
-            exit(1);
-        }
-        print_allocated();
+        map_or_exit((size_t)tt_entries * sizeof(tt_entry));
         return 0;
     }
     print_allocated();
