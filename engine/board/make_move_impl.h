@@ -379,12 +379,23 @@ static inline __attribute__((always_inline)) int legal_from(const move_s& m, int
     const int step = steps[f];
     if (__builtin_expect(step == 0, 1) || steps[t] == step)
         return 1;
+    //    No enemy slider of the line's kind anywhere on the king's lines of that kind (the
+    //    usual case) settles it without a walk.
+    const uint64_t queens = piece_bb[white_queen + C];
+    const int kb = bit_of_square[home];
     int sq = home + step;
     int q;
+    if (step == 1 || step == -1 || step == 12 || step == -12) {
+        if (!(rook_lines[kb] & (piece_bb[white_rook + C] | queens)))
+            return 1;
+        while ((q = board[sq]) == empty_square)
+            sq += step;
+        return !(q == white_rook + C || q == white_queen + C);
+    }
+    if (!(bishop_lines[kb] & (piece_bb[white_bishop + C] | queens)))
+        return 1;
     while ((q = board[sq]) == empty_square)
         sq += step;
-    if (step == 1 || step == -1 || step == 12 || step == -12)
-        return !(q == white_rook + C || q == white_queen + C);
     return !(q == white_bishop + C || q == white_queen + C);
 }
 
