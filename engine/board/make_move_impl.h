@@ -67,16 +67,26 @@ static inline __attribute__((always_inline)) void make_side(const move_s m, cons
         save_node(ply);
     ep_target = 0;
 
-    // A quiet move of a knight, bishop, rook or queen (most moves) takes the short way.
-    if (c == empty_square && p != PAWN && p != KING) {
+    // A quiet move of any piece but the king, other than a promotion or en passant (most
+    // moves), takes the short way.
+    if (c == empty_square && p != KING && !(m.promo_piece | m.ep_capture)) {
         occ_rot90 = (occ_rot90 & ~F.rot90) | T.rot90;
         occ_rot45a = (occ_rot45a & ~F.rot45a) | T.rot45a;
         occ_rot45b = (occ_rot45b & ~F.rot45b) | T.rot45b;
-        fifty_clock = fifty + 1;
         piece_list[entry] = t;
         list_index[t] = entry;
         list_index[f] = 0;
-        hash_key ^= zobrist_keys[p][f] ^ zobrist_keys[p][t];
+        const uint64_t z = zobrist_keys[p][f] ^ zobrist_keys[p][t];
+        hash_key ^= z;
+        if (p == PAWN) {
+            fifty_clock = 0;
+            pawn_key ^= z;
+            // A double step leaves its passed square as the en-passant target.
+            const int d = t - f;
+            ep_target = (d == 24 || d == -24) ? (f + t) >> 1 : 0;
+        } else {
+            fifty_clock = fifty + 1;
+        }
         const uint64_t move_bb = F.bb | T.bb;
         piece_bb[p] ^= move_bb;
         own ^= move_bb;
@@ -243,8 +253,9 @@ static inline __attribute__((always_inline)) void unmake_side(const move_s m, co
     hash_key = u.saved_hash;
     pawn_key = u.saved_pawn_key;
 
-    // The short way back for a quiet move of a knight, bishop, rook or queen.
-    if (m.captured_piece == empty_square && !m.promo_piece && placed != PAWN && placed != KING) {
+    // The short way back for a quiet move of any piece but the king, other than a promotion
+    // (en passant has a captured pawn).
+    if (m.captured_piece == empty_square && !m.promo_piece && placed != KING) {
         const int e = list_index[t];
         piece_list[e] = f;
         list_index[f] = e;
