@@ -11,8 +11,12 @@ int64_t start_ms;
 uint64_t last_poll_block = ~0ull;
 int near_deadline;   // poll every 2^8 nodes once the end of the allotment is close
 // The poll interval in use: at most 2^node_check_shift nodes, and shorter while polls
-// come more than 20 ms apart (a slow build, a loaded machine, the first search).
+// come more than 2 ms apart, so "stop", "isready" and "?" are answered within a few
+// milliseconds whatever the speed of the machine.
 int poll_shift = 8;
+// A poll costs a clock read and one poll(2): even at 2^10 nodes (about a millisecond) that
+// is far below one per cent of the search, and it keeps answers to "stop" prompt.
+const int POLL_SHIFT_CAP = 10;
 int64_t last_poll_ms;
 
 int64_t now_ms()
@@ -66,9 +70,9 @@ int search_poll()
     last_poll_ms = now;
     if (gap > 40 && poll_shift > 5)
         poll_shift -= 2;
-    else if (gap > 10 && poll_shift > 4)
+    else if (gap > 2 && poll_shift > 4)
         poll_shift--;
-    else if (gap < 2 && poll_shift < node_check_shift)
+    else if (gap < 1 && poll_shift < node_check_shift && poll_shift < POLL_SHIFT_CAP)
         poll_shift++;
 
     // 1. Input that must be handled stops the search.
