@@ -25,6 +25,17 @@ static inline int free_entry(int entry)
 
 // The fields of the undo record at `ply` that are the same for every move of the node:
 // en-passant square, fifty-move clock, rotated occupancies and both keys.
+// Moves a piece on the board and in the piece list (the castling rook, both ways).
+static inline __attribute__((always_inline)) void relocate_piece(int piece, int from, int to)
+{
+    const int entry = list_index[from];
+    board[from] = empty_square;
+    board[to] = piece;
+    piece_list[entry] = to;
+    list_index[to] = entry;
+    list_index[from] = 0;
+}
+
 static inline __attribute__((always_inline)) void save_node(const int ply)
 {
     undo_s& u = undo_stack[ply];
@@ -185,12 +196,7 @@ static inline __attribute__((always_inline)) void make_side(const move_s m, cons
             const int rf = castle_rook[ct][0];
             const int rt = castle_rook[ct][1];
             constexpr int ROOK = white_rook + C;
-            const int re = list_index[rf];
-            board[rf] = empty_square;
-            board[rt] = ROOK;
-            piece_list[re] = rt;
-            list_index[rt] = re;
-            list_index[rf] = 0;
+            relocate_piece(ROOK, rf, rt);
             hash ^= zobrist_keys[ROOK][rf] ^ zobrist_keys[ROOK][rt];
             own ^= castle_occ_mask[ct];
             piece_bb[ROOK] ^= castle_rook_mask[ct];
@@ -318,12 +324,7 @@ static inline __attribute__((always_inline)) void unmake_side(const move_s m, co
             const int rf = castle_rook[ct][0];
             const int rt = castle_rook[ct][1];
             constexpr int ROOK = white_rook + C;
-            const int re = list_index[rt];
-            board[rt] = empty_square;
-            board[rf] = ROOK;
-            piece_list[re] = rf;
-            list_index[rf] = re;
-            list_index[rt] = 0;
+            relocate_piece(ROOK, rt, rf);
             own ^= castle_occ_mask[ct] ^ move_bb;
             piece_bb[ROOK] ^= castle_rook_mask[ct];
             touch_count[rf]--;
