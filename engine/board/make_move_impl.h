@@ -48,6 +48,81 @@ static inline __attribute__((always_inline)) void save_node(const int ply)
     u.saved_pawn_key = pawn_key;
 }
 
+// The short way of make for a quiet move of any piece but the king that is neither a
+// promotion nor en passant: piece P of list entry ENTRY goes from F to T. The node's part of
+// the undo record is written already; FIFTY is the clock before the move.
+template <int WHITE>
+static inline __attribute__((always_inline)) void move_quiet(const int f, const int t,
+                                                             const int p, const int entry,
+                                                             const int fifty, const int ply)
+{
+    constexpr int C = WHITE ? 0 : 1;
+    constexpr int PAWN = white_pawn + C;
+    uint64_t& own = WHITE ? white_occ : black_occ;
+    const square_masks& F = square_mask[f];
+    const square_masks& T = square_mask[t];
+    occ_rot90 = (occ_rot90 & ~F.rot90) | T.rot90;
+    occ_rot45a = (occ_rot45a & ~F.rot45a) | T.rot45a;
+    occ_rot45b = (occ_rot45b & ~F.rot45b) | T.rot45b;
+    piece_list[entry] = t;
+    list_index[t] = entry;
+    list_index[f] = 0;
+    const uint64_t z = zobrist_keys[p][f] ^ zobrist_keys[p][t];
+    hash_key ^= z;
+    if (p == PAWN) {
+        fifty_clock = 0;
+        pawn_key ^= z;
+        // A double step leaves its passed square as the en-passant target.
+        const int d = t - f;
+        ep_target = (d == 24 || d == -24) ? (f + t) >> 1 : 0;
+    } else {
+        fifty_clock = fifty + 1;
+    }
+    const uint64_t move_bb = F.bb | T.bb;
+    piece_bb[p] ^= move_bb;
+    own ^= move_bb;
+    board[t] = p;
+    board[f] = empty_square;
+    touch_count[f]++;
+    touch_count[t]++;
+    white_to_play = !WHITE;
+    search_ply = ply + 1;
+    all_occ = white_occ | black_occ;
+}
+
+// The node's part of the position comes back from the undo record at PLY (both ways of
+// unmake start with it).
+static inline __attribute__((always_inline)) void restore_node(const undo_s& u)
+{
+    ep_target = u.saved_ep;
+    fifty_clock = u.saved_fifty;
+    occ_rot90 = u.saved_rot90;
+    occ_rot45b = u.saved_rot45b;
+    occ_rot45a = u.saved_rot45a;
+    hash_key = u.saved_hash;
+    pawn_key = u.saved_pawn_key;
+}
+
+// The short way back: piece P returns from T to F, T empties.
+template <int WHITE>
+static inline __attribute__((always_inline)) void unmove_quiet(const int f, const int t,
+                                                               const int p)
+{
+    uint64_t& own = WHITE ? white_occ : black_occ;
+    const uint64_t move_bb = square_mask[f].bb | square_mask[t].bb;
+    const int e = list_index[t];
+    piece_list[e] = f;
+    list_index[f] = e;
+    list_index[t] = 0;
+    board[f] = p;
+    board[t] = empty_square;
+    touch_count[f]--;
+    touch_count[t]--;
+    own ^= move_bb;
+    piece_bb[p] ^= move_bb;
+    all_occ = white_occ | black_occ;
+}
+
 // `ply` is search_ply before the move; callers that make many moves at one node pass it so
 // that it is not read back from memory each time. SAVED: the caller has written the node's
 // part of the undo record with save_node (and nothing has changed it since), so only the
@@ -81,33 +156,7 @@ static inline __attribute__((always_inline)) void make_side(const move_s m, cons
     // A quiet move of any piece but the king, other than a promotion or en passant (most
     // moves), takes the short way.
     if (c == empty_square && p != KING && !(m.promo_piece | m.ep_capture)) {
-        occ_rot90 = (occ_rot90 & ~F.rot90) | T.rot90;
-        occ_rot45a = (occ_rot45a & ~F.rot45a) | T.rot45a;
-        occ_rot45b = (occ_rot45b & ~F.rot45b) | T.rot45b;
-        piece_list[entry] = t;
-        list_index[t] = entry;
-        list_index[f] = 0;
-        const uint64_t z = zobrist_keys[p][f] ^ zobrist_keys[p][t];
-        hash_key ^= z;
-        if (p == PAWN) {
-            fifty_clock = 0;
-            pawn_key ^= z;
-            // A double step leaves its passed square as the en-passant target.
-            const int d = t - f;
-            ep_target = (d == 24 || d == -24) ? (f + t) >> 1 : 0;
-        } else {
-            fifty_clock = fifty + 1;
-        }
-        const uint64_t move_bb = F.bb | T.bb;
-        piece_bb[p] ^= move_bb;
-        own ^= move_bb;
-        board[t] = p;
-        board[f] = empty_square;
-        touch_count[f]++;
-        touch_count[t]++;
-        white_to_play = !WHITE;
-        search_ply = ply + 1;
-        all_occ = white_occ | black_occ;
+        move_quiet<WHITE>(f, t, p, entry, fifty, ply);
         return;
     }
 
@@ -251,28 +300,12 @@ static inline __attribute__((always_inline)) void unmake_side(const move_s m, co
     const square_masks& T = square_mask[t];
     const uint64_t move_bb = F.bb | T.bb;
 
-    ep_target = u.saved_ep;
-    fifty_clock = u.saved_fifty;
-    occ_rot90 = u.saved_rot90;
-    occ_rot45b = u.saved_rot45b;
-    occ_rot45a = u.saved_rot45a;
-    hash_key = u.saved_hash;
-    pawn_key = u.saved_pawn_key;
+    restore_node(u);
 
     // The short way back for a quiet move of any piece but the king, other than a promotion
     // (en passant has a captured pawn).
     if (m.captured_piece == empty_square && !m.promo_piece && placed != KING) {
-        const int e = list_index[t];
-        piece_list[e] = f;
-        list_index[f] = e;
-        list_index[t] = 0;
-        board[f] = placed;
-        board[t] = empty_square;
-        touch_count[f]--;
-        touch_count[t]--;
-        own ^= move_bb;
-        piece_bb[placed] ^= move_bb;
-        all_occ = white_occ | black_occ;
+        unmove_quiet<WHITE>(f, t, placed);
         return;
     }
 
@@ -356,6 +389,49 @@ static inline __attribute__((always_inline)) void unmake_side(const move_s m, co
     all_occ = white_occ | black_occ;
 }
 
+// The test for a made move of side WHITE from F to T, not of the king, that neither was made in
+// check nor was en passant: only a line opened through the origin can expose the king (on
+// `home`, with the line steps `steps` from it); a piece moving along the line keeps it closed.
+template <int WHITE>
+static inline __attribute__((always_inline)) int legal_line(const int f, const int t,
+                                                            const int home,
+                                                            const int8_t* steps)
+{
+    constexpr int C = WHITE ? 1 : 0; // added to a white code gives the enemy's code
+    const int step = steps[f];
+    if (__builtin_expect(step == 0, 1) || steps[t] == step)
+        return 1;
+    // No enemy slider of the line's kind anywhere on the king's lines of that kind (the
+    // usual case) settles it without a walk.
+    const uint64_t queens = piece_bb[white_queen + C];
+    const int kb = bit_of_square[home];
+    int sq = home + step;
+    int q;
+    if (step == 1 || step == -1 || step == 12 || step == -12) {
+        if (!(rook_lines[kb] & (piece_bb[white_rook + C] | queens)))
+            return 1;
+        while ((q = board[sq]) == empty_square)
+            sq += step;
+        return !(q == white_rook + C || q == white_queen + C);
+    }
+    if (!(bishop_lines[kb] & (piece_bb[white_bishop + C] | queens)))
+        return 1;
+    while ((q = board[sq]) == empty_square)
+        sq += step;
+    return !(q == white_bishop + C || q == white_queen + C);
+}
+
+// Whether an enemy slider stands on a line of its kind through the king's square `home` of
+// side WHITE; if none does, no move but the king's can expose the king, whatever it captures.
+template <int WHITE> static inline __attribute__((always_inline)) int line_threat(const int home)
+{
+    constexpr int C = WHITE ? 1 : 0; // added to a white code gives the enemy's code
+    const uint64_t queens = piece_bb[white_queen + C];
+    const int kb = bit_of_square[home];
+    return (rook_lines[kb] & (piece_bb[white_rook + C] | queens)) ||
+           (bishop_lines[kb] & (piece_bb[white_bishop + C] | queens));
+}
+
 // The legality test of a made move of side WHITE. `home` is that side's king square before
 // the move and `steps` the line steps from it (callers testing many moves of one node pass
 // both once).
@@ -363,7 +439,6 @@ template <int WHITE>
 static inline __attribute__((always_inline)) int legal_from(const move_s& m, int was_in_check,
                                                             int home, const int8_t* steps)
 {
-    constexpr int C = WHITE ? 1 : 0;  // added to a white code gives the enemy's code
     constexpr int BY = WHITE ? 0 : 1; // attacks by the enemy
 
     // 1. Castling: the king's square, the square it crosses and its target.
@@ -386,29 +461,8 @@ static inline __attribute__((always_inline)) int legal_from(const move_s& m, int
     if (was_in_check || m.ep_capture || f == home)
         return !is_attacked(f == home ? t : home, BY);
 
-    // 3. Only a line opened through the origin can expose the king; a piece moving along
-    //    the line keeps it closed.
-    const int step = steps[f];
-    if (__builtin_expect(step == 0, 1) || steps[t] == step)
-        return 1;
-    //    No enemy slider of the line's kind anywhere on the king's lines of that kind (the
-    //    usual case) settles it without a walk.
-    const uint64_t queens = piece_bb[white_queen + C];
-    const int kb = bit_of_square[home];
-    int sq = home + step;
-    int q;
-    if (step == 1 || step == -1 || step == 12 || step == -12) {
-        if (!(rook_lines[kb] & (piece_bb[white_rook + C] | queens)))
-            return 1;
-        while ((q = board[sq]) == empty_square)
-            sq += step;
-        return !(q == white_rook + C || q == white_queen + C);
-    }
-    if (!(bishop_lines[kb] & (piece_bb[white_bishop + C] | queens)))
-        return 1;
-    while ((q = board[sq]) == empty_square)
-        sq += step;
-    return !(q == white_bishop + C || q == white_queen + C);
+    // 3. Only a line opened through the origin can expose the king.
+    return legal_line<WHITE>(f, t, home, steps);
 }
 
 // The same after the move, when only the position is known: a king that moved stands on the

@@ -5,6 +5,8 @@
 #include "board/make_move.h"
 #include "board/make_move_impl.h"
 
+#include <cstring>
+
 uint64_t perft_nodes;
 
 // The last ply: every move made, tested and unmade. CHECKED: the side to move is in check
@@ -15,10 +17,33 @@ static inline __attribute__((always_inline)) uint64_t count_leaves(const move_s*
                                                                     int home, const int8_t* steps)
 {
     uint64_t count = 0;
+    const int fifty = fifty_clock;
+    // With no enemy slider on the king's lines no move but the king's can expose it.
+    const int threat = CHECKED ? 1 : line_threat<W>(home);
     for (int i = 0; i < n; i++) {
-        make_side<W, 1>(list[i], ply);
-        count += (uint64_t)legal_from<W>(list[i], CHECKED ? checked : 0, home, steps);
-        unmake_side<W>(list[i], ply);
+        const move_s m = list[i];
+        const int f = m.from_sq;
+        // Most leaves are quiet moves of a piece other than the king: they are made and
+        // unmade the short way without asking again what kind of move they are.
+        if (m.captured_piece == empty_square && !(m.promo_piece | m.ep_capture) && f != home) {
+            const int t = m.to_sq;
+            const int p = board[f];
+            undo_stack[ply].captured_index = 0;
+            ep_target = 0;
+            move_quiet<W>(f, t, p, list_index[f], fifty, ply);
+            if (CHECKED)
+                count += (uint64_t)!is_attacked(home, W ? 0 : 1);
+            else
+                count += threat ? (uint64_t)legal_line<W>(f, t, home, steps) : 1;
+            search_ply = ply;
+            white_to_play = W;
+            restore_node(undo_stack[ply]);
+            unmove_quiet<W>(f, t, p);
+            continue;
+        }
+        make_side<W, 1>(m, ply);
+        count += (uint64_t)legal_from<W>(m, CHECKED ? checked : 0, home, steps);
+        unmake_side<W>(m, ply);
     }
     return count;
 }
