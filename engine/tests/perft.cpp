@@ -5,9 +5,22 @@
 #include "board/make_move.h"
 #include "board/make_move_impl.h"
 
+#include <bit>
 #include <cstring>
 
 uint64_t perft_nodes;
+
+// A leaf that is not a quiet move of a piece other than the king: the general make, test and
+// unmake, kept out of line so that the loop over the quiet ones stays short.
+template <int W>
+static __attribute__((noinline)) int other_leaf(const move_s& m, int checked, int ply, int home,
+                                                const int8_t* steps)
+{
+    make_side<W, 1>(m, ply);
+    const int legal = legal_from<W>(m, checked, home, steps);
+    unmake_side<W>(m, ply);
+    return legal;
+}
 
 // The last ply: every move made, tested and unmade. CHECKED: the side to move is in check
 // (`checked` is then its checker code), known at compile time for the common case.
@@ -21,11 +34,16 @@ static inline __attribute__((always_inline)) uint64_t count_leaves(const move_s*
     // With no enemy slider on the king's lines no move but the king's can expose it.
     const int threat = CHECKED ? 1 : line_threat<W>(home);
     for (int i = 0; i < n; i++) {
-        const move_s m = list[i];
+        const move_s& m = list[i];
         const int f = m.from_sq;
         // Most leaves are quiet moves of a piece other than the king: they are made and
         // unmade the short way without asking again what kind of move they are.
-        if (m.captured_piece == empty_square && !(m.promo_piece | m.ep_capture) && f != home) {
+        // Captured piece, promotion, castle type and en-passant flag in one load: nothing
+        // taken, nothing else set.
+        static_assert(std::endian::native == std::endian::little, "the captured piece is the low byte");
+        uint32_t kind;
+        memcpy(&kind, &m.captured_piece, sizeof kind);
+        if (kind == empty_square && f != home) {
             const int t = m.to_sq;
             const int p = board[f];
             undo_stack[ply].captured_index = 0;
@@ -41,9 +59,7 @@ static inline __attribute__((always_inline)) uint64_t count_leaves(const move_s*
             unmove_quiet<W>(f, t, p);
             continue;
         }
-        make_side<W, 1>(m, ply);
-        count += (uint64_t)legal_from<W>(m, CHECKED ? checked : 0, home, steps);
-        unmake_side<W>(m, ply);
+        count += (uint64_t)other_leaf<W>(m, CHECKED ? checked : 0, ply, home, steps);
     }
     return count;
 }
