@@ -52,9 +52,8 @@ static inline __attribute__((always_inline)) void save_node(const int ply)
 // promotion nor en passant: piece P of list entry ENTRY goes from F to T. The node's part of
 // the undo record is written already; FIFTY is the clock before the move.
 template <int WHITE>
-static inline __attribute__((always_inline)) void move_quiet(const int f, const int t,
-                                                             const int p, const int entry,
-                                                             const int fifty, const int ply)
+static inline __attribute__((always_inline)) void
+move_quiet(const int f, const int t, const int p, const int entry, const int fifty, const int ply)
 {
     constexpr int C = WHITE ? 0 : 1;
     constexpr int PAWN = white_pawn + C;
@@ -394,8 +393,7 @@ static inline __attribute__((always_inline)) void unmake_side(const move_s m, co
 // `home`, with the line steps `steps` from it); a piece moving along the line keeps it closed.
 template <int WHITE>
 static inline __attribute__((always_inline)) int legal_line(const int f, const int t,
-                                                            const int home,
-                                                            const int8_t* steps)
+                                                            const int home, const int8_t* steps)
 {
     constexpr int C = WHITE ? 1 : 0; // added to a white code gives the enemy's code
     const int step = steps[f];

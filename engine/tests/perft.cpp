@@ -25,9 +25,8 @@ static __attribute__((noinline)) int other_leaf(const move_s& m, int checked, in
 // The last ply: every move made, tested and unmade. CHECKED: the side to move is in check
 // (`checked` is then its checker code), known at compile time for the common case.
 template <int W, int CHECKED>
-static inline __attribute__((always_inline)) uint64_t count_leaves(const move_s* list, int n,
-                                                                    int checked, int ply,
-                                                                    int home, const int8_t* steps)
+static inline __attribute__((always_inline)) uint64_t
+count_leaves(const move_s* list, int n, int checked, int ply, int home, const int8_t* steps)
 {
     uint64_t count = 0;
     const int fifty = fifty_clock;
@@ -40,7 +39,8 @@ static inline __attribute__((always_inline)) uint64_t count_leaves(const move_s*
         // unmade the short way without asking again what kind of move they are.
         // Captured piece, promotion, castle type and en-passant flag in one load: nothing
         // taken, nothing else set.
-        static_assert(std::endian::native == std::endian::little, "the captured piece is the low byte");
+        static_assert(std::endian::native == std::endian::little,
+                      "the captured piece is the low byte");
         uint32_t kind;
         memcpy(&kind, &m.captured_piece, sizeof kind);
         if (kind == empty_square && f != home) {
