@@ -8,6 +8,8 @@
 
 void smp_search_begin()
 {
+    // The split counts are those of one search, like the other statistics.
+    reset_split_stats();
     if (!scoreboard || !is_master)
         return;
     reap_dead_workers();

@@ -5,8 +5,7 @@
 #include <stdint.h>
 
 #include "board/position.h"
-
-#include "board/position.h"
+#include "parallel/smp.h"
 
 // Statistics of the current search, printed as "SMP splits: ..." after a move.
 extern int splits;          // nodes this process split
@@ -16,19 +15,26 @@ extern int semi_bad_splits; // split nodes whose best move came from another pro
 void reset_split_stats();
 void print_split_stats(); // "SMP splits: %d   semi-bad: %d   bad: %d\n"
 
-// Operations on split point s; the caller holds sb_lock where noted.
-int split_pick(int s);
-int split_pick_locked(int s); // caller holds the lock                           // takes the lock;
-                              // -1 when no move is left
-int split_best(int s);        // caller holds the lock
-int split_best_index(int s);  // caller holds the lock
-void split_publish(int s, int score, int index); // caller holds the lock
-int join_split(int min_ply);                     // -1 when there is none to join
+// Operations on split point s.  Moves are taken and results published without
+// the lock: a move is taken by one atomic exchange of its score, and each
+// process writes only its own result slot.  The helper list (join and leave)
+// is changed under sb_lock.
+int split_pick(int s);       // -1 when no move is left
+int split_best(int s);       // the best published score
+int split_best_index(int s); // the index of the move that holds it
+void split_publish(int s, int score, int index);
+int join_split(int min_ply); // -1 when there is none to join
 void leave_split(int s);
-void leave_split_locked(int s); // caller holds the lock                         // takes the lock
-int must_stop(int worker_ctx);
+void leave_split_locked(int s); // caller holds the lock
 
-// Worker joining: copies the position under the lock and checks that the
+// The stop test of every node; with one process it is always false.
+int must_stop_shared(int worker_ctx);
+inline int must_stop(int worker_ctx)
+{
+    return search_processes > 1 && must_stop_shared(worker_ctx);
+}
+
+// Worker joining: copies the position and checks under the lock that the
 // split point is still the one it joined.  Returns 0 to go back to polling.
 int worker_enter_split(int s);
 
@@ -49,8 +55,17 @@ struct search_node_s {
 
 // The principal search's side: offer the node, merge after each own move
 // (1: the node is finished with *result), the owner's own cutoff, and the end
-// of the node's moves.  With one process nothing is ever split.
-int try_split(search_node_s* n);
+// of the node's moves.  With one process nothing is ever split.  The cheap
+// conditions of an offer are tested inline, since the move loop asks after
+// every move.
+int try_split_offer(search_node_s* n);
+inline int try_split(search_node_s* n)
+{
+    if (search_processes <= 1 || n->split >= 0 || n->no_legal || n->move_count < 6 ||
+        n->depth < SPLIT_MIN_DEPTH * 8) // depths are in eighths of a ply
+        return 0;
+    return try_split_offer(n);
+}
 int split_merge(search_node_s* n, int* result);
 void split_owner_cutoff(search_node_s* n, int score, int index);
 void split_finish(search_node_s* n);

@@ -142,6 +142,12 @@ void load_from_split(int s)
     piece_total = sp->piece_total;
     game_ply = sp->game_ply;
     search_ply = sp->search_ply;
+    // A copy that is checked afterwards may be torn; its indices still stay
+    // inside the arrays.
+    if (search_ply < 0 || search_ply > SP_MAX_PLY - 2)
+        search_ply = 0;
+    if (game_ply < 0 || game_ply + search_ply >= GAME_HISTORY_SIZE)
+        game_ply = 0;
     int first, last;
     key_window(&first, &last);
     for (int i = first; i <= last; i++)

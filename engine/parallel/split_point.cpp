@@ -5,7 +5,6 @@
 #include "driver/driver.h"
 #include "driver/log.h"
 #include "search/search.h"
-#include "parallel/smp.h"
 
 int splits = 0;
 int bad_splits = 0;
@@ -41,68 +40,74 @@ static inline int participants()
     return search_processes < MAX_CPUS ? search_processes : MAX_CPUS;
 }
 
-int split_pick_locked(int s)
+// The untaken move with the highest score (the first of equals) is taken by
+// exchanging its score for the taken mark; when another process took it
+// first, the exchange fails and the look is repeated.  Scores only ever
+// change to the taken mark while the record is open, so every move goes to
+// exactly one process.
+int split_pick(int s)
 {
     split_point_s* sp = sp_of(s);
-    int best = -1;
-    if (sp->sp_active && !sp->sp_stale) {
-        int count = sp->sp_move_count;
-        if (count > SP_MAX_MOVES)
-            count = SP_MAX_MOVES;
-        int best_score = SP_TAKEN;
+    if (!sb_read(&sp->sp_active) || sb_read(&sp->sp_stale))
+        return -1;
+    int count = sb_read(&sp->sp_move_count);
+    if (count > SP_MAX_MOVES)
+        count = SP_MAX_MOVES;
+    for (;;) {
+        int best = -1, best_score = SP_TAKEN;
         for (int i = 0; i < count; i++) {
-            if (sp->sp_scores[i] > best_score) {
-                best_score = sp->sp_scores[i];
+            int v = sb_read(&sp->sp_scores[i]);
+            if (v > best_score) {
+                best_score = v;
                 best = i;
             }
         }
-        if (best >= 0)
-            sp->sp_scores[best] = SP_TAKEN;
+        if (best < 0)
+            return -1;
+        if (__atomic_compare_exchange_n(&sp->sp_scores[best], &best_score, SP_TAKEN, false,
+                                        __ATOMIC_ACQ_REL, __ATOMIC_RELAXED))
+            return best;
     }
-    return best;
 }
 
-int split_pick(int s)
-{
-    sb_take();
-    int best = split_pick_locked(s);
-    sb_give();
-    return best;
-}
-
-// The best published score; read without the lock by must_stop, so every
-// word is read once.
+// The best published score; every word is read once.
 int split_best(int s)
 {
     split_point_s* sp = sp_of(s);
-    int best = sb_read(&sp->sp_best_score[0]);
+    int best = __atomic_load_n(&sp->sp_best_score[0], __ATOMIC_ACQUIRE);
     for (int i = 1; i < participants(); i++) {
-        int v = sb_read(&sp->sp_best_score[i]);
+        int v = __atomic_load_n(&sp->sp_best_score[i], __ATOMIC_ACQUIRE);
         if (v > best)
             best = v;
     }
     return best;
 }
 
+// A slot's index is written before its score, so the index read after a
+// score belongs to that score or to a later, higher one of the same process.
 int split_best_index(int s)
 {
     split_point_s* sp = sp_of(s);
-    int best = sp->sp_best_score[0], index = sp->sp_best_index[0];
+    int best = __atomic_load_n(&sp->sp_best_score[0], __ATOMIC_ACQUIRE);
+    int index = sb_read(&sp->sp_best_index[0]);
     for (int i = 1; i < participants(); i++) {
-        if (sp->sp_best_score[i] > best) {
-            best = sp->sp_best_score[i];
-            index = sp->sp_best_index[i];
+        int v = __atomic_load_n(&sp->sp_best_score[i], __ATOMIC_ACQUIRE);
+        if (v > best) {
+            best = v;
+            index = sb_read(&sp->sp_best_index[i]);
         }
     }
     return index;
 }
 
+// Only the process itself writes its slot (the owner fills all of them before
+// the record opens).
 void split_publish(int s, int score, int index)
 {
     split_point_s* sp = sp_of(s);
-    if (score >= sp->sp_best_score[proc_id]) {
-        sb_write(&sp->sp_best_score[proc_id], score);
-        sp->sp_best_index[proc_id] = index;
+    if (score >= sb_read(&sp->sp_best_score[proc_id])) {
+        sb_write(&sp->sp_best_index[proc_id], index);
+        __atomic_store_n(&sp->sp_best_score[proc_id], score, __ATOMIC_RELEASE);
     }
 }
 
@@ -178,10 +183,8 @@ void split_count_move(int s)
     __atomic_fetch_add(&sp_of(s)->sp_moves_done, 1, __ATOMIC_RELAXED);
 }
 
-int must_stop(int worker_ctx)
+int must_stop_shared(int worker_ctx)
 {
-    if (!smp_active())
-        return 0;
     if (sb_read(&scoreboard->proc_busy[proc_id].busy) == 0)
         return 1;
     if (worker_ctx < 0 || worker_ctx >= SPLIT_POINTS)
@@ -206,10 +209,11 @@ static int attached(const split_point_s* sp)
 }
 
 // The position block of a split point is written only while the record is
-// being opened, so it is copied without the lock; the record is checked under
-// the lock before and after the copy.  The end of a search frees and marks
-// every record under the lock and a re-opened record has a new helper list, so
-// a worker never works on a finished search's node or a torn copy.
+// being opened, so it is copied without the lock, and the record is checked
+// under the lock after the copy.  An attached process keeps the record from
+// being freed, except by the end of a search, which marks every record stale
+// under the lock; a re-opened record has a new helper list.  So a copy that
+// passes the check is the joined node's, whole.
 static int still_joined(const split_point_s* sp)
 {
     return sp->sp_active && !sp->sp_stale && attached(sp) && !sb_read(&scoreboard->is_aborted);
@@ -218,23 +222,18 @@ static int still_joined(const split_point_s* sp)
 int worker_enter_split(int s)
 {
     split_point_s* sp = sp_of(s);
+    load_from_split(s);
     sb_take();
     int ok = still_joined(sp);
-    sb_give();
     if (ok) {
-        load_from_split(s);
-        sb_take();
-        ok = still_joined(sp);
-        if (ok) {
-            sb_write(&scoreboard->proc_busy[proc_id].busy, 1);
-            sb_write(&scoreboard->proc_busy[proc_id].working, 1);
-        }
-        sb_give();
+        sb_write(&scoreboard->proc_busy[proc_id].busy, 1);
+        sb_write(&scoreboard->proc_busy[proc_id].working, 1);
+    } else {
+        leave_split_locked(s);
     }
-    if (!ok) {
-        leave_split(s);
+    sb_give();
+    if (!ok)
         return 0;
-    }
     worker_clear_time_exit();
     return 1;
 }

@@ -17,14 +17,10 @@ static inline split_point_s* sp_of(int s)
     return &scoreboard->split_point[s];
 }
 
-// 1. Offering a node.  The conditions are tested cheapest first; the ones of
-// the record itself again under the lock.
-int try_split(search_node_s* n)
+// 1. Offering a node.  The conditions are tested cheapest first (the first
+// ones inline in try_split); the ones of the record itself again under the lock.
+int try_split_offer(search_node_s* n)
 {
-    if (!smp_active() || n->split >= 0)
-        return 0;
-    if (n->no_legal || n->move_count < 6 || n->depth < SPLIT_MIN_DEPTH * ONE_PLY)
-        return 0;
     if (n->generated > SP_MAX_MOVES || search_ply + 2 > SP_MAX_PLY)
         return 0;
     int idle = 0;
@@ -115,15 +111,13 @@ int split_merge(search_node_s* n, int* result)
     split_point_s* sp = sp_of(s);
     // Most moves change nothing: nobody found better, and the owner's own
     // best and alpha are already in the record.  That is seen without the lock.
-    if (split_best(s) == n->best && sb_read(&sp->sp_best_score[proc_id]) == n->best &&
+    int best = split_best(s);
+    if (best == n->best && sb_read(&sp->sp_best_score[proc_id]) == n->best &&
         sb_read(&sp->sp_alpha) >= n->alpha)
         return 0;
-    sb_take();
-    int best = split_best(s);
     int index = split_best_index(s);
     if (best >= n->beta) {
-        sb_write(&sp_of(s)->sp_open, 0);
-        sb_give();
+        sb_write(&sp->sp_open, 0);
         bad_splits++;
         tt_store(best, n->entry_alpha, n->beta, valid_index(n, index), n->mate_threat, 0, n->depth,
                  0);
@@ -135,21 +129,19 @@ int split_merge(search_node_s* n, int* result)
         adopt_best(n, best, index);
     else if (n->best > best)
         split_publish(s, n->best, n->best_index);
-    if (n->alpha > sp->sp_alpha)
+    // Only the owner raises the alpha helpers start from.
+    if (n->alpha > sb_read(&sp->sp_alpha))
         sb_write(&sp->sp_alpha, n->alpha);
-    sb_give();
     return 0;
 }
 
-// The owner's own move reached beta.
+// The owner's own move reached beta: published first, so that every helper's
+// stop test sees it.
 void split_owner_cutoff(search_node_s* n, int score, int index)
 {
     int s = n->split;
     bad_splits++;
-    sb_take();
     split_publish(s, score, index);
-    sb_write(&sp_of(s)->sp_open, 0);
-    sb_give();
     leave_split(s);
 }
 
@@ -159,10 +151,8 @@ void split_finish(search_node_s* n)
 {
     int s = n->split;
     split_point_s* sp = sp_of(s);
-    sb_take();
     sb_write(&sp->sp_open, 0);
     sb_write(&scoreboard->proc_busy[proc_id].busy, 0);
-    sb_give();
     // The helper list is read without the lock: a join or leave racing with
     // the look is seen at the next one.
     int spins = 0;
@@ -195,11 +185,14 @@ void split_finish(search_node_s* n)
             ++spins;
         }
     }
+    // The busy flag comes back only while the search runs: stop_all_workers
+    // clears the flags and sets is_aborted under the lock.
     sb_take();
     if (!sb_read(&scoreboard->is_aborted))
         sb_write(&scoreboard->proc_busy[proc_id].busy, 1);
     int best = split_best(s);
     int index = split_best_index(s);
+    leave_split_locked(s);
     sb_give();
     if (best > n->best) {
         int old_alpha = n->alpha;
@@ -214,7 +207,6 @@ void split_finish(search_node_s* n)
             pv_length[search_ply] = search_ply + 1;
         }
     }
-    leave_split(s);
     n->split = -1;
 }
 
@@ -255,10 +247,9 @@ int help_at_split(int s)
     n.best_index = -1;
     const int ply = search_ply;
 
-    // One hold of the lock per move: the count, the merge and the next pick.
-    sb_take();
-    int i = split_pick_locked(s);
-    sb_give();
+    // Moves are taken, counted and merged without the lock; it is taken only
+    // to leave.
+    int i = split_pick(s);
     while (i >= 0) {
         int done = sb_read(&sp->sp_moves_done);
         int v = 0;
@@ -273,11 +264,9 @@ int help_at_split(int s)
             n.best_index = i;
         }
         publish_nodes();
+        split_count_move(s);
         if (stopped) {
-            sb_take();
-            __atomic_fetch_add(&sp->sp_moves_done, 1, __ATOMIC_RELAXED);
-            leave_split_locked(s);
-            sb_give();
+            leave_split(s);
             return 0;
         }
         if (r > 0 && v > n.alpha) {
@@ -287,12 +276,8 @@ int help_at_split(int s)
             if (v >= n.beta) {
                 search_stats.cutoffs++;
                 tt_store(v, n.entry_alpha, n.beta, i, n.mate_threat, 0, n.depth, 0);
-                sb_take();
-                __atomic_fetch_add(&sp->sp_moves_done, 1, __ATOMIC_RELAXED);
-                sb_write(&sp->sp_open, 0);
                 split_publish(s, v, i);
-                leave_split_locked(s);
-                sb_give();
+                leave_split(s);
                 return v;
             }
             n.best_index = i;
@@ -300,8 +285,6 @@ int help_at_split(int s)
             pv[ply][ply] = m;
             pv_length[ply] = ply + 1;
         }
-        sb_take();
-        __atomic_fetch_add(&sp->sp_moves_done, 1, __ATOMIC_RELAXED);
         int d = split_best(s);
         if (n.best < d) {
             n.best = d;
@@ -313,36 +296,32 @@ int help_at_split(int s)
             split_publish(s, n.best, n.best_index);
         }
         if (n.best >= n.beta) {
-            sb_write(&sp->sp_open, 0);
-            leave_split_locked(s);
-            sb_give();
+            leave_split(s);
             return n.best;
         }
-        i = split_pick_locked(s);
-        sb_give();
+        i = split_pick(s);
     }
-    sb_take();
     split_publish(s, n.best, n.best_index);
-    leave_split_locked(s);
-    sb_give();
+    leave_split(s);
     publish_nodes();
     return n.best;
 }
 
 // 5. An owner with nothing left to do helps at a deeper split point, then
-// takes its own node back.
+// takes its own node back (its own record cannot change while it is attached).
 void help_while_waiting(int s)
 {
     int b = join_split(sb_read(&sp_of(s)->search_ply));
     if (b < 0)
         return;
     const int pv_flag = searching_pv;
-    if (!worker_enter_split(b))
+    if (!worker_enter_split(b)) {
+        load_from_split(s);
+        searching_pv = pv_flag;
         return;
+    }
     help_at_split(b);
-    sb_take();
     sb_write(&scoreboard->proc_busy[proc_id].busy, 0);
     load_from_split(s);
-    sb_give();
     searching_pv = pv_flag;
 }

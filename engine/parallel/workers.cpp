@@ -345,13 +345,20 @@ void worker_main()
             continue;
         }
         offers_seen = offers;
+        // Away from the loop from before the join: the master's end of a
+        // search waits for that flag, so no record it frees is copied later.
+        sb_write(&scoreboard->proc_busy[proc_id].working, 1);
         int s = join_split(1);
-        if (s < 0)
+        if (s < 0) {
+            sb_write(&scoreboard->proc_busy[proc_id].working, 0);
             continue;
+        }
         offers_seen = -1;
         idle_looks = 0;
-        if (!worker_enter_split(s))
+        if (!worker_enter_split(s)) {
+            sb_write(&scoreboard->proc_busy[proc_id].working, 0);
             continue;
+        }
         help_at_split(s);
         sb_write(&scoreboard->proc_busy[proc_id].busy, 0);
         sb_write(&scoreboard->proc_busy[proc_id].working, 0);
