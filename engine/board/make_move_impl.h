@@ -178,6 +178,7 @@ static inline __attribute__((always_inline)) void make_side(const move_s m, cons
     uint64_t hash = hash_key;
     if (c != empty_square) {
         piece_list[captured_entry] = 0;
+        list_entries[C] &= ~(1ULL << captured_entry);
         material_sum -= piece_value[c];
         piece_tally[c]--;
         piece_total--;
@@ -214,6 +215,7 @@ static inline __attribute__((always_inline)) void make_side(const move_s m, cons
                 u.captured_index = (uint8_t)qe;
                 board[e] = empty_square;
                 piece_list[qe] = 0;
+                list_entries[C] &= ~(1ULL << qe);
                 list_index[e] = 0;
                 piece_tally[Q]--;
                 piece_total--;
@@ -335,6 +337,7 @@ static inline __attribute__((always_inline)) void unmake_side(const move_s m, co
                 list_index[t] = 0;
                 board[e] = Q;
                 piece_list[qe] = e;
+                list_entries[C] |= (1ULL << qe) & ~1ULL;
                 list_index[e] = qe;
                 piece_tally[Q]++;
                 piece_total++;
@@ -376,6 +379,7 @@ static inline __attribute__((always_inline)) void unmake_side(const move_s m, co
     if (c != empty_square) {
         const int ce = free_entry(u.captured_index);
         piece_list[ce] = t;
+        list_entries[C] |= (1ULL << ce) & ~1ULL;
         list_index[t] = ce;
         material_sum += piece_value[c];
         piece_tally[c]++;

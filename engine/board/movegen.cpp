@@ -2,6 +2,7 @@
 // bitboard generators of captures, quiet checks and check evasions.
 #include "board/attack_tables.h"
 
+#include <bit>
 #include <cstring>
 
 // A move is written as a 32-bit word (from, to, captured, promotion) and a 16-bit word
@@ -130,19 +131,12 @@ template <int W, int CAPTURES_ONLY> static int generate_side(move_s* list)
     constexpr int C = W ? 0 : 1;
     int n = 0;
     int king_hit = 0;
-    // The walk ends once the mover's last piece has been seen: what follows in the list
-    // belongs to the other side.
-    int own_left = bit_count(W ? white_occ : black_occ);
-    for (int e = 1; e < PIECE_LIST_SIZE && own_left > 0; e++) {
-        const int o = piece_list[e];
-        if (o == 0)
-            continue;
+    // The mover's entries of the list, in list order.
+    for (uint64_t entries = list_entries[W]; entries; entries &= entries - 1) {
         if (king_hit)
             break;
+        const int o = piece_list[std::countr_zero(entries)];
         const int p = board[o];
-        if ((p & 1) != W)
-            continue;
-        own_left--;
         switch (p - C) {
         case white_pawn:
             add_pawn_moves<W, CAPTURES_ONLY>(list, n, o, king_hit);

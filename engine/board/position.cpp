@@ -147,6 +147,7 @@ int white_castled;
 int black_castled;
 int fifty_clock;
 int piece_list[PIECE_LIST_SIZE];
+uint64_t list_entries[2];
 int list_index[BOARD_SIZE];
 int piece_total;
 int piece_tally[14];
@@ -254,6 +255,8 @@ void rebuild_piece_lists()
         }
     }
 
+    rebuild_list_entries();
+
     // 3. Piece and colour bitboards.
     white_occ = 0;
     black_occ = 0;
@@ -276,6 +279,16 @@ void rebuild_piece_lists()
     occ_rot90 = permute(all_occ, rot90_source);
     occ_rot45a = permute(all_occ, rot45a_source);
     occ_rot45b = permute(all_occ, rot45b_source);
+}
+
+void rebuild_list_entries()
+{
+    list_entries[0] = list_entries[1] = 0;
+    for (int e = 1; e < PIECE_LIST_SIZE; e++) {
+        const int sq = piece_list[e];
+        if (sq != 0 && is_piece(board[sq]))
+            list_entries[board[sq] & 1] |= 1ULL << e;
+    }
 }
 
 int position_is_ok()
@@ -301,6 +314,12 @@ int position_is_ok()
         seen++;
     }
     if (seen != piece_total)
+        return 0;
+    uint64_t entries[2] = {0, 0};
+    for (int e = 1; e < PIECE_LIST_SIZE; e++)
+        if (piece_list[e] != 0)
+            entries[board[piece_list[e]] & 1] |= 1ULL << e;
+    if (entries[0] != list_entries[0] || entries[1] != list_entries[1])
         return 0;
     int tally[14] = {0};
     int material = 0;

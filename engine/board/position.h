@@ -114,6 +114,10 @@ extern int black_castled;
 extern int fifty_clock;
 extern int piece_list[PIECE_LIST_SIZE];
 extern int list_index[BOARD_SIZE];
+// The list's entries by colour: bit e of list_entries[1] is set while entry e holds a white
+// piece, of list_entries[0] while it holds a black one. Kept by make and unmake, so that the
+// generator walks the mover's entries only.
+extern uint64_t list_entries[2];
 extern int piece_total;
 extern int piece_tally[14];
 extern int material_sum;
@@ -156,6 +160,7 @@ enum fen_status {
 void init_board();
 void clear_board();
 void rebuild_piece_lists();
+void rebuild_list_entries();         // list_entries from piece_list and board
 int set_board_fen(const char* text); // 0 = done, else a fen_status; a refusal changes nothing
 const char* fen_error_text(int status);
 constexpr int FEN_BUFFER_SIZE = 128;

@@ -129,6 +129,7 @@ void load_from_split(int s)
     }
     for (int i = 0; i < PIECE_LIST_SIZE; i++)
         piece_list[i] = sp->piece_list[i];
+    rebuild_list_entries();
     for (int i = 0; i < 14; i++)
         piece_tally[i] = sp->piece_tally[i];
     ep_target = sp->ep_target;
