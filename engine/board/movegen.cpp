@@ -46,12 +46,51 @@ static inline void add_promotions(move_s* list, int& n, int from, int to, int ca
     put(list, n, base | (uint32_t)(white_knight + C) << 24, 0);
 }
 
+static constexpr int knight_steps[8] = {-25, -23, -14, -10, 10, 14, 23, 25};
+static constexpr int bishop_steps[4] = {-13, -11, 11, 13};
+static constexpr int rook_steps[4] = {-12, -1, 1, 12};
+static constexpr int queen_steps[8] = {-13, -12, -11, -1, 1, 11, 12, 13};
+
+// Per square, the steps of a list whose first square is on the board, in the list's order:
+// a step that leaves the board at once can give no move, so it is not tried. Entry 8 holds
+// the number of such steps.
+struct step_table {
+    int8_t steps[BOARD_SIZE][9];
+};
+
+static constexpr bool on_board(int sq)
+{
+    return sq >= 0 && sq < BOARD_SIZE && sq / 12 >= 2 && sq / 12 <= 9 && sq % 12 >= 2 &&
+           sq % 12 <= 9;
+}
+
+template <int COUNT> static constexpr step_table make_step_table(const int (&steps)[COUNT])
+{
+    step_table table{};
+    for (int sq = 0; sq < BOARD_SIZE; sq++) {
+        int k = 0;
+        if (on_board(sq))
+            for (int i = 0; i < COUNT; i++)
+                if (on_board(sq + steps[i]))
+                    table.steps[sq][k++] = (int8_t)steps[i];
+        table.steps[sq][8] = (int8_t)k;
+    }
+    return table;
+}
+
+static constexpr step_table knight_table = make_step_table(knight_steps);
+static constexpr step_table bishop_table = make_step_table(bishop_steps);
+static constexpr step_table rook_table = make_step_table(rook_steps);
+static constexpr step_table queen_table = make_step_table(queen_steps);
+
 template <int W, int CAPTURES_ONLY>
-static inline void add_steps(move_s* list, int& n, int o, const int* steps, int& king_hit)
+static inline void add_steps(move_s* list, int& n, int o, const step_table& table, int& king_hit)
 {
     constexpr int ENEMY_KING = W ? black_king : white_king;
     const uint32_t base = pack(o, 0, 0, 0);
-    for (int k = 0; k < 8; k++) {
+    const int8_t* steps = table.steps[o];
+    const int count = steps[8];
+    for (int k = 0; k < count; k++) {
         const int t = o + steps[k];
         const int c = board[t];
         if (c == empty_square) {
@@ -64,12 +103,14 @@ static inline void add_steps(move_s* list, int& n, int o, const int* steps, int&
     }
 }
 
-template <int W, int CAPTURES_ONLY, int COUNT>
-static inline void add_rays(move_s* list, int& n, int o, const int* steps, int& king_hit)
+template <int W, int CAPTURES_ONLY>
+static inline void add_rays(move_s* list, int& n, int o, const step_table& table, int& king_hit)
 {
     constexpr int ENEMY_KING = W ? black_king : white_king;
     const uint32_t base = pack(o, 0, 0, 0);
-    for (int k = 0; k < COUNT; k++) {
+    const int8_t* steps = table.steps[o];
+    const int count = steps[8];
+    for (int k = 0; k < count; k++) {
         const int step = steps[k];
         int t = o + step;
         int c;
@@ -84,11 +125,6 @@ static inline void add_rays(move_s* list, int& n, int o, const int* steps, int& 
         }
     }
 }
-
-static const int knight_steps[8] = {-25, -23, -14, -10, 10, 14, 23, 25};
-static const int bishop_steps[4] = {-13, -11, 11, 13};
-static const int rook_steps[4] = {-12, -1, 1, 12};
-static const int queen_steps[8] = {-13, -12, -11, -1, 1, 11, 12, 13};
 
 // The pawn moves of the full generator: push (promotions from the seventh rank), double
 // push, captures towards +13 then +11 (white; -13 then -11 for black), en passant.
@@ -142,19 +178,19 @@ template <int W, int CAPTURES_ONLY> static int generate_side(move_s* list)
             add_pawn_moves<W, CAPTURES_ONLY>(list, n, o, king_hit);
             break;
         case white_knight:
-            add_steps<W, CAPTURES_ONLY>(list, n, o, knight_steps, king_hit);
+            add_steps<W, CAPTURES_ONLY>(list, n, o, knight_table, king_hit);
             break;
         case white_bishop:
-            add_rays<W, CAPTURES_ONLY, 4>(list, n, o, bishop_steps, king_hit);
+            add_rays<W, CAPTURES_ONLY>(list, n, o, bishop_table, king_hit);
             break;
         case white_rook:
-            add_rays<W, CAPTURES_ONLY, 4>(list, n, o, rook_steps, king_hit);
+            add_rays<W, CAPTURES_ONLY>(list, n, o, rook_table, king_hit);
             break;
         case white_queen:
-            add_rays<W, CAPTURES_ONLY, 8>(list, n, o, queen_steps, king_hit);
+            add_rays<W, CAPTURES_ONLY>(list, n, o, queen_table, king_hit);
             break;
         case white_king:
-            add_steps<W, CAPTURES_ONLY>(list, n, o, queen_steps, king_hit);
+            add_steps<W, CAPTURES_ONLY>(list, n, o, queen_table, king_hit);
             if (CAPTURES_ONLY)
                 break;
             if (W) {
