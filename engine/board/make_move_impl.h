@@ -48,6 +48,21 @@ static inline __attribute__((always_inline)) void save_node(const int ply)
     u.saved_pawn_key = pawn_key;
 }
 
+// The last step of every make: PLACED stands on T, F empties, both squares are touched once
+// more, the other side is to move one ply deeper.
+template <int WHITE>
+static inline __attribute__((always_inline)) void place_moved(const int f, const int t,
+                                                              const int placed, const int ply)
+{
+    board[t] = placed;
+    board[f] = empty_square;
+    touch_count[f]++;
+    touch_count[t]++;
+    white_to_play = !WHITE;
+    search_ply = ply + 1;
+    all_occ = white_occ | black_occ;
+}
+
 // The short way of make for a quiet move of any piece but the king that is neither a
 // promotion nor en passant: piece P of list entry ENTRY goes from F to T. The node's part of
 // the undo record is written already; FIFTY is the clock before the move.
@@ -80,13 +95,7 @@ move_quiet(const int f, const int t, const int p, const int entry, const int fif
     const uint64_t move_bb = F.bb | T.bb;
     piece_bb[p] ^= move_bb;
     own ^= move_bb;
-    board[t] = p;
-    board[f] = empty_square;
-    touch_count[f]++;
-    touch_count[t]++;
-    white_to_play = !WHITE;
-    search_ply = ply + 1;
-    all_occ = white_occ | black_occ;
+    place_moved<WHITE>(f, t, p, ply);
 }
 
 // The node's part of the position comes back from the undo record at PLY (both ways of
@@ -270,13 +279,7 @@ static inline __attribute__((always_inline)) void make_side(const move_s m, cons
     hash_key = hash;
 
     // 7. Board, touch counts, side to move, ply.
-    board[t] = placed;
-    board[f] = empty_square;
-    touch_count[f]++;
-    touch_count[t]++;
-    white_to_play = !WHITE;
-    search_ply = ply + 1;
-    all_occ = white_occ | black_occ;
+    place_moved<WHITE>(f, t, placed, ply);
 }
 
 // `ply` is search_ply after the unmake, i.e. the ply at which the move was made.
