@@ -82,6 +82,11 @@ static constexpr step_table knight_table = make_step_table(knight_steps);
 static constexpr step_table bishop_table = make_step_table(bishop_steps);
 static constexpr step_table rook_table = make_step_table(rook_steps);
 static constexpr step_table queen_table = make_step_table(queen_steps);
+// The step table by white piece code (a black code less one): knight, king, rook, queen and
+// bishop; pawns have none.
+static constexpr const step_table* piece_steps[13] = {
+    nullptr,     nullptr, nullptr,      &knight_table, nullptr,       &queen_table, nullptr,
+    &rook_table, nullptr, &queen_table, nullptr,       &bishop_table, nullptr};
 
 template <int W, int CAPTURES_ONLY>
 static inline void add_steps(move_s* list, int& n, int o, const step_table& table, int& king_hit)
@@ -173,50 +178,40 @@ template <int W, int CAPTURES_ONLY> static int generate_side(move_s* list)
             break;
         const int o = piece_list[std::countr_zero(entries)];
         const int p = board[o];
-        switch (p - C) {
-        case white_pawn:
+        // Three kinds of walk (pawn, stepping piece, sliding piece) and a table of steps per
+        // piece: a jump on six codes would be guessed wrong too often.
+        const int kind = p - C;
+        if (kind == white_pawn) {
             add_pawn_moves<W, CAPTURES_ONLY>(list, n, o, king_hit);
-            break;
-        case white_knight:
-            add_steps<W, CAPTURES_ONLY>(list, n, o, knight_table, king_hit);
-            break;
-        case white_bishop:
-            add_rays<W, CAPTURES_ONLY>(list, n, o, bishop_table, king_hit);
-            break;
-        case white_rook:
-            add_rays<W, CAPTURES_ONLY>(list, n, o, rook_table, king_hit);
-            break;
-        case white_queen:
-            add_rays<W, CAPTURES_ONLY>(list, n, o, queen_table, king_hit);
-            break;
-        case white_king:
-            add_steps<W, CAPTURES_ONLY>(list, n, o, queen_table, king_hit);
-            if (CAPTURES_ONLY)
-                break;
-            if (W) {
-                if (o == SQ_E1 && touch_count[SQ_E1] == 0) {
-                    if (touch_count[SQ_H1] == 0 && board[SQ_H1] == white_rook &&
-                        board[SQ_F1] == empty_square && board[SQ_G1] == empty_square)
-                        add_move(list, n, SQ_E1, SQ_G1, empty_square, 0, 1, 0);
-                    if (touch_count[SQ_A1] == 0 && board[SQ_A1] == white_rook &&
-                        board[SQ_B1] == empty_square && board[SQ_C1] == empty_square &&
-                        board[SQ_D1] == empty_square)
-                        add_move(list, n, SQ_E1, SQ_C1, empty_square, 0, 2, 0);
-                }
-            } else {
-                if (o == SQ_E8 && touch_count[SQ_E8] == 0) {
-                    if (touch_count[SQ_H8] == 0 && board[SQ_H8] == black_rook &&
-                        board[SQ_F8] == empty_square && board[SQ_G8] == empty_square)
-                        add_move(list, n, SQ_E8, SQ_G8, empty_square, 0, 3, 0);
-                    if (touch_count[SQ_A8] == 0 && board[SQ_A8] == black_rook &&
-                        board[SQ_B8] == empty_square && board[SQ_C8] == empty_square &&
-                        board[SQ_D8] == empty_square)
-                        add_move(list, n, SQ_E8, SQ_C8, empty_square, 0, 4, 0);
-                }
+            continue;
+        }
+        if (kind == white_bishop || kind == white_rook || kind == white_queen) {
+            add_rays<W, CAPTURES_ONLY>(list, n, o, *piece_steps[kind], king_hit);
+            continue;
+        }
+        add_steps<W, CAPTURES_ONLY>(list, n, o, *piece_steps[kind], king_hit);
+        if (CAPTURES_ONLY || kind != white_king)
+            continue;
+        if (W) {
+            if (o == SQ_E1 && touch_count[SQ_E1] == 0) {
+                if (touch_count[SQ_H1] == 0 && board[SQ_H1] == white_rook &&
+                    board[SQ_F1] == empty_square && board[SQ_G1] == empty_square)
+                    add_move(list, n, SQ_E1, SQ_G1, empty_square, 0, 1, 0);
+                if (touch_count[SQ_A1] == 0 && board[SQ_A1] == white_rook &&
+                    board[SQ_B1] == empty_square && board[SQ_C1] == empty_square &&
+                    board[SQ_D1] == empty_square)
+                    add_move(list, n, SQ_E1, SQ_C1, empty_square, 0, 2, 0);
             }
-            break;
-        default:
-            break;
+        } else {
+            if (o == SQ_E8 && touch_count[SQ_E8] == 0) {
+                if (touch_count[SQ_H8] == 0 && board[SQ_H8] == black_rook &&
+                    board[SQ_F8] == empty_square && board[SQ_G8] == empty_square)
+                    add_move(list, n, SQ_E8, SQ_G8, empty_square, 0, 3, 0);
+                if (touch_count[SQ_A8] == 0 && board[SQ_A8] == black_rook &&
+                    board[SQ_B8] == empty_square && board[SQ_C8] == empty_square &&
+                    board[SQ_D8] == empty_square)
+                    add_move(list, n, SQ_E8, SQ_C8, empty_square, 0, 4, 0);
+            }
         }
     }
     king_capture_seen = king_hit;
