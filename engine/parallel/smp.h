@@ -117,7 +117,7 @@ struct split_point_s {
     int32_t single_reply_ext;          // 12980
     int32_t reserved_a[2];             // 12984
     int32_t search_ply;                // 12992
-    int32_t reserved_b;                // 12996
+    int32_t sp_pruned;                 // 12996 (reserved word): a participant pruned a move
 };
 static_assert(sizeof(split_point_s) == 13000, "a split point is 13,000 bytes");
 

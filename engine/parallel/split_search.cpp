@@ -62,6 +62,7 @@ int try_split_offer(search_node_s* n)
     sp->sp_best_index[proc_id] = n->best_index;
     sp->sp_moves_done = n->moves_done;
     sp->sp_move_count = 0;
+    sp->sp_pruned = 0;
     sb_write(&sp->sp_active, 1);
     sb_give();
 
@@ -192,6 +193,10 @@ void split_finish(search_node_s* n)
         sb_write(&scoreboard->proc_busy[proc_id].busy, 1);
     int best = split_best(s);
     int index = split_best_index(s);
+    // A move a helper pruned unsearched makes the node's result a bound of
+    // the same kind as a move the owner pruned.
+    if (sp->sp_pruned)
+        n->pruned = 1;
     leave_split_locked(s);
     sb_give();
     if (best > n->best) {
@@ -249,15 +254,17 @@ int help_at_split(int s)
 
     // Moves are taken, counted and merged without the lock; it is taken only
     // to leave.
-    int i = split_pick(s);
+    int rank = 0;
+    int i = split_pick(s, &rank);
     while (i >= 0) {
-        int done = sb_read(&sp->sp_moves_done);
         int v = 0;
-        int r = search_move(&n, i, done, done + 1, s, &v);
+        int r = search_move(&n, i, rank, rank, s, &v);
         if (r < 0) { // illegal: not counted
-            i = split_pick(s);
+            i = split_pick(s, &rank);
             continue;
         }
+        if (r == 0 && !sb_read(&sp->sp_pruned))
+            sb_write(&sp->sp_pruned, 1);
         int stopped = helper_stopped(s);
         if (r > 0 && !stopped && v > n.best) {
             n.best = v;
@@ -299,7 +306,7 @@ int help_at_split(int s)
             leave_split(s);
             return n.best;
         }
-        i = split_pick(s);
+        i = split_pick(s, &rank);
     }
     split_publish(s, n.best, n.best_index);
     leave_split(s);
