@@ -27,6 +27,8 @@ void smp_search_begin()
             scoreboard->proc_nodes[i].unused[k] = 0;
     }
     sb_write(&scoreboard->master_idle, 0);
+    if (smp_active())
+        wake_idle_workers();
 }
 
 void smp_search_end()

@@ -194,6 +194,8 @@ inline void cpu_pause()
     __builtin_ia32_pause();
 }
 void sleep_one_ms();
+void sleep_while_master_idle(); // at most a millisecond, less when the master wakes the workers
+void wake_idle_workers();
 void sleep_one_us();
 
 // More than one process searches right now.

@@ -1,8 +1,12 @@
 // spin_lock.cpp - the scoreboard's spin locks and the output lock of log_printf.
 #include "parallel/smp.h"
 
+#include <limits.h>
+#include <linux/futex.h>
 #include <sched.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 // Taking a lock exchanges 1 into the word; while another process holds it we
 // spin on plain loads with the pause hint, so the cache line is not bounced.
@@ -50,6 +54,20 @@ void sleep_one_ms()
 {
     timespec ts = {0, 1000000};
     nanosleep(&ts, nullptr);
+}
+
+// An idle worker sleeps a millisecond at a time between searches; the master
+// wakes the sleepers when a search starts, so that they help from its first
+// split on.  The word is in shared memory, so the wait is not process-private.
+void sleep_while_master_idle()
+{
+    timespec ts = {0, 1000000};
+    syscall(SYS_futex, &scoreboard->master_idle, FUTEX_WAIT, 1, &ts, nullptr, 0);
+}
+
+void wake_idle_workers()
+{
+    syscall(SYS_futex, &scoreboard->master_idle, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
 }
 
 void sleep_one_us()

@@ -165,6 +165,7 @@ void stop_workers()
         scoreboard->shutdown_ack[i] = 0;
     scoreboard->shutdown_request = 1;
     sb_give();
+    wake_idle_workers();
 
     for (int i = 1; i < MAX_CPUS; i++) {
         if (worker_pid[i] <= 0)
@@ -324,7 +325,7 @@ void worker_main()
     for (;;) {
         cpu_pause();
         if (sb_read(&scoreboard->master_idle))
-            sleep_one_ms();
+            sleep_while_master_idle();
         if (sb_read(&scoreboard->shutdown_request)) {
             sb_write(&scoreboard->shutdown_ack[proc_id], 1);
             worker_exit();
