@@ -2,11 +2,12 @@
 """Parallel search speed: time to a fixed depth on 30 positions with 1 process
 against 2, 4 and 8 processes in the same run.
 
-usage: smp_bench.py ENGINE [--depth N] [--cpus 1,2,4,8] [--positions N]
+usage: smp_bench.py ENGINE [--depth N] [--cpus 1,2,4,8] [--positions N] [--hash MB]
 
 Prints per process count the total time, nodes, nodes per second per process,
 the split statistics, and the speedups against one process (median and
-geometric mean over the positions)."""
+geometric mean over the positions, the ratio of the total times, and the
+nodes searched against one process's)."""
 
 import argparse
 import math
@@ -58,7 +59,7 @@ class Engine:
         self.dir = tempfile.mkdtemp(prefix="quillon-smpbench-")
         with open(os.path.join(self.dir, "quillon.rc"), "w") as f:
             f.write(f"{hash_mb}\n0\nTB\n0\nquillon.log\n0\n{cpus}\nnone.per\n")
-        self.proc = subprocess.Popen([path], cwd=self.dir, stdin=subprocess.PIPE,
+        self.proc = subprocess.Popen([os.path.abspath(path)], cwd=self.dir, stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.buffer = b""
         for line in ("xboard", "protover 2", "easy", "post"):
@@ -125,23 +126,32 @@ class Engine:
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("engine")
-    ap.add_argument("--depth", type=int, default=11)
+    ap.add_argument("--depth", type=int, default=12)
     ap.add_argument("--cpus", default="1,2,4,8")
     ap.add_argument("--positions", type=int, default=len(POSITIONS))
     ap.add_argument("--hash", type=int, default=64)
     args = ap.parse_args()
     counts = [int(c) for c in args.cpus.split(",")]
     positions = POSITIONS[: args.positions]
-    print(f"{len(positions)} positions, depth {args.depth}, {os.cpu_count()} processors online")
+    print(f"{len(positions)} positions, depth {args.depth}, {os.cpu_count()} processors online, "
+          f"load average {os.getloadavg()[0]:.2f}")
 
-    results = {}
-    for cpus in counts:
-        engine = Engine(args.engine, cpus, args.hash)
-        rows = []
+    # One engine per process count, all started at once; every position is
+    # searched by each of them in turn, so that a machine whose speed drifts
+    # during the run (other work, clock changes) slows all counts alike.
+    # Idle engines sleep between their searches.
+    engines = {cpus: Engine(args.engine, cpus, args.hash) for cpus in counts}
+    results = {cpus: [] for cpus in counts}
+    try:
         for fen in positions:
-            rows.append(engine.search(fen, args.depth))
-        engine.close()
-        results[cpus] = rows
+            for cpus in counts:
+                results[cpus].append(engines[cpus].search(fen, args.depth))
+    finally:
+        for engine in engines.values():
+            engine.close()
+
+    for cpus in counts:
+        rows = results[cpus]
         seconds = sum(r[0] for r in rows)
         nodes = sum(r[1] for r in rows)
         splits = [sum(r[2][i] for r in rows) for i in range(3)]
@@ -151,14 +161,18 @@ def main():
 
     if 1 in results:
         base = results[1]
+        base_nodes = max(sum(b[1] for b in base), 1)
         for cpus in counts:
             if cpus == 1:
                 continue
-            ratios = [b[0] / max(r[0], 1e-6) for b, r in zip(base, results[cpus])]
+            rows = results[cpus]
+            ratios = [b[0] / max(r[0], 1e-6) for b, r in zip(base, rows)]
             geo = math.exp(sum(math.log(x) for x in ratios) / len(ratios))
-            total = sum(b[0] for b in base) / max(sum(r[0] for r in results[cpus]), 1e-6)
+            total = sum(b[0] for b in base) / max(sum(r[0] for r in rows), 1e-6)
             print(f"speedup {cpus} processes: median {statistics.median(ratios):.2f}  "
-                  f"geometric mean {geo:.2f}  total time {total:.2f}")
+                  f"geometric mean {geo:.2f}  total time {total:.2f}  "
+                  f"nodes {sum(r[1] for r in rows) / base_nodes:.2f} x one process")
+    print(f"load average at the end {os.getloadavg()[0]:.2f}")
 
 
 if __name__ == "__main__":
