@@ -2,7 +2,7 @@
 """Parallel search speed: time to a fixed depth on 30 positions with 1 process
 against 2, 4 and 8 processes in the same run.
 
-usage: smp_bench.py ENGINE [--depth N] [--cpus 1,2,4,8] [--positions N] [--hash MB]
+usage: smp_bench.py ENGINE [--depth N] [--cpus 1,2,4,8] [--positions N] [--hash MB] [--each]
 
 Prints per process count the total time, nodes, nodes per second per process,
 the split statistics, and the speedups against one process (median and
@@ -130,6 +130,7 @@ def main():
     ap.add_argument("--cpus", default="1,2,4,8")
     ap.add_argument("--positions", type=int, default=len(POSITIONS))
     ap.add_argument("--hash", type=int, default=64)
+    ap.add_argument("--each", action="store_true", help="print every position's times")
     args = ap.parse_args()
     counts = [int(c) for c in args.cpus.split(",")]
     positions = POSITIONS[: args.positions]
@@ -146,6 +147,11 @@ def main():
         for fen in positions:
             for cpus in counts:
                 results[cpus].append(engines[cpus].search(fen, args.depth))
+            if args.each:
+                k = len(results[counts[0]]) - 1
+                print(f"{k:2d}  " + "  ".join(
+                    f"{cpus}: {results[cpus][k][0]:7.3f} s {results[cpus][k][1]:10d}"
+                    for cpus in counts), flush=True)
     finally:
         for engine in engines.values():
             engine.close()
