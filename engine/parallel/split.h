@@ -19,10 +19,7 @@ void print_split_stats(); // "SMP splits: %d   semi-bad: %d   bad: %d\n"
 // the lock: a move is taken by one atomic exchange of its score, and each
 // process writes only its own result slot.  The helper list (join and leave)
 // is changed under sb_lock.
-// split_pick gives -1 when no move is left; *rank is the move's place among
-// the node's moves taken so far (1 for the first), the count the pruning and
-// reduction rules compare, as the sequential search counts its moves.
-int split_pick(int s, int* rank = nullptr);
+int split_pick(int s);       // -1 when no move is left
 int split_best(int s);       // the best published score
 int split_best_index(int s); // the index of the move that holds it
 void split_publish(int s, int score, int index);
@@ -72,6 +69,7 @@ inline int try_split(search_node_s* n)
 int split_merge(search_node_s* n, int* result);
 void split_owner_cutoff(search_node_s* n, int score, int index);
 void split_finish(search_node_s* n);
+int split_moves_done(int s);
 void split_count_move(int s);
 
 int help_at_split(int s);

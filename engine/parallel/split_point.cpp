@@ -45,7 +45,7 @@ static inline int participants()
 // first, the exchange fails and the look is repeated.  Scores only ever
 // change to the taken mark while the record is open, so every move goes to
 // exactly one process.
-int split_pick(int s, int* rank)
+int split_pick(int s)
 {
     split_point_s* sp = sp_of(s);
     if (!sb_read(&sp->sp_active) || sb_read(&sp->sp_stale))
@@ -54,10 +54,9 @@ int split_pick(int s, int* rank)
     if (count > SP_MAX_MOVES)
         count = SP_MAX_MOVES;
     for (;;) {
-        int best = -1, best_score = SP_TAKEN, taken = 0;
+        int best = -1, best_score = SP_TAKEN;
         for (int i = 0; i < count; i++) {
             int v = sb_read(&sp->sp_scores[i]);
-            taken += v == SP_TAKEN;
             if (v > best_score) {
                 best_score = v;
                 best = i;
@@ -66,11 +65,8 @@ int split_pick(int s, int* rank)
         if (best < 0)
             return -1;
         if (__atomic_compare_exchange_n(&sp->sp_scores[best], &best_score, SP_TAKEN, false,
-                                        __ATOMIC_ACQ_REL, __ATOMIC_RELAXED)) {
-            if (rank)
-                *rank = taken + 1;
+                                        __ATOMIC_ACQ_REL, __ATOMIC_RELAXED))
             return best;
-        }
     }
 }
 
@@ -173,6 +169,11 @@ void leave_split(int s)
     sb_take();
     leave_split_locked(s);
     sb_give();
+}
+
+int split_moves_done(int s)
+{
+    return sb_read(&sp_of(s)->sp_moves_done);
 }
 
 // The count is a plain atomic increment: every participant adds to it, and

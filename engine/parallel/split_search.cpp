@@ -254,13 +254,13 @@ int help_at_split(int s)
 
     // Moves are taken, counted and merged without the lock; it is taken only
     // to leave.
-    int rank = 0;
-    int i = split_pick(s, &rank);
+    int i = split_pick(s);
     while (i >= 0) {
+        int done = sb_read(&sp->sp_moves_done);
         int v = 0;
-        int r = search_move(&n, i, rank, rank, s, &v);
+        int r = search_move(&n, i, done, done + 1, s, &v);
         if (r < 0) { // illegal: not counted
-            i = split_pick(s, &rank);
+            i = split_pick(s);
             continue;
         }
         if (r == 0 && !sb_read(&sp->sp_pruned))
@@ -306,7 +306,7 @@ int help_at_split(int s)
             leave_split(s);
             return n.best;
         }
-        i = split_pick(s, &rank);
+        i = split_pick(s);
     }
     split_publish(s, n.best, n.best_index);
     leave_split(s);

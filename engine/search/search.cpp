@@ -534,8 +534,9 @@ int search(int alpha, int beta, int depth, int after_null, int recapture_ext,
         int fut_count = n.moves_done, lmr_count = n.moves_done;
         int i;
         if (n.split >= 0) {
-            i = split_pick(n.split, &fut_count);
-            lmr_count = fut_count;
+            i = split_pick(n.split);
+            fut_count = split_moves_done(n.split);
+            lmr_count = fut_count + 1;
         } else {
             i = pick_move(scores, generated);
         }

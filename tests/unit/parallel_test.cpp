@@ -147,14 +147,6 @@ TEST_F(parallel_test, pick_takes_highest_first_of_equals)
     const int order[] = {1, 3, 0, 4, -1, -1};
     for (int expected : order)
         EXPECT_EQ(split_pick(0), expected);
-    // The rank counts the moves taken before, the owner's included.
-    memcpy(sp->sp_scores, scores, sizeof scores);
-    const int ranks[] = {2, 3, 4, 5};
-    for (int expected : ranks) {
-        int rank = 0;
-        EXPECT_GE(split_pick(0, &rank), 0);
-        EXPECT_EQ(rank, expected);
-    }
     // A move another process took is never handed out again.
     memcpy(sp->sp_scores, scores, sizeof scores);
     sp->sp_scores[1] = SP_TAKEN;
