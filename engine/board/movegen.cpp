@@ -192,26 +192,18 @@ template <int W, int CAPTURES_ONLY> static int generate_side(move_s* list)
         add_steps<W, CAPTURES_ONLY>(list, n, o, *piece_steps[kind], king_hit);
         if (CAPTURES_ONLY || kind != white_king)
             continue;
-        if (W) {
-            if (o == SQ_E1 && touch_count[SQ_E1] == 0) {
-                if (touch_count[SQ_H1] == 0 && board[SQ_H1] == white_rook &&
-                    board[SQ_F1] == empty_square && board[SQ_G1] == empty_square)
-                    add_move(list, n, SQ_E1, SQ_G1, empty_square, 0, 1, 0);
-                if (touch_count[SQ_A1] == 0 && board[SQ_A1] == white_rook &&
-                    board[SQ_B1] == empty_square && board[SQ_C1] == empty_square &&
-                    board[SQ_D1] == empty_square)
-                    add_move(list, n, SQ_E1, SQ_C1, empty_square, 0, 2, 0);
-            }
-        } else {
-            if (o == SQ_E8 && touch_count[SQ_E8] == 0) {
-                if (touch_count[SQ_H8] == 0 && board[SQ_H8] == black_rook &&
-                    board[SQ_F8] == empty_square && board[SQ_G8] == empty_square)
-                    add_move(list, n, SQ_E8, SQ_G8, empty_square, 0, 3, 0);
-                if (touch_count[SQ_A8] == 0 && board[SQ_A8] == black_rook &&
-                    board[SQ_B8] == empty_square && board[SQ_C8] == empty_square &&
-                    board[SQ_D8] == empty_square)
-                    add_move(list, n, SQ_E8, SQ_C8, empty_square, 0, 4, 0);
-            }
+        // Castling: the rank of the side's king and rooks, 84 squares (seven ranks) higher
+        // for black.
+        constexpr int UP = W ? 0 : SQ_E8 - SQ_E1;
+        constexpr int ROOK = white_rook + C;
+        if (o == SQ_E1 + UP && touch_count[SQ_E1 + UP] == 0) {
+            if (touch_count[SQ_H1 + UP] == 0 && board[SQ_H1 + UP] == ROOK &&
+                board[SQ_F1 + UP] == empty_square && board[SQ_G1 + UP] == empty_square)
+                add_move(list, n, SQ_E1 + UP, SQ_G1 + UP, empty_square, 0, W ? 1 : 3, 0);
+            if (touch_count[SQ_A1 + UP] == 0 && board[SQ_A1 + UP] == ROOK &&
+                board[SQ_B1 + UP] == empty_square && board[SQ_C1 + UP] == empty_square &&
+                board[SQ_D1 + UP] == empty_square)
+                add_move(list, n, SQ_E1 + UP, SQ_C1 + UP, empty_square, 0, W ? 2 : 4, 0);
         }
     }
     king_capture_seen = king_hit;
