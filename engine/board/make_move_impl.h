@@ -98,10 +98,13 @@ move_quiet(const int f, const int t, const int p, const int entry, const int fif
     place_moved<WHITE>(f, t, p, ply);
 }
 
-// The node's part of the position comes back from the undo record at PLY (both ways of
-// unmake start with it).
-static inline __attribute__((always_inline)) void restore_node(const undo_s& u)
+// The node's part of the position comes back from the undo record at PLY, with side WHITE
+// to move at that ply (both ways of unmake start with it).
+template <int WHITE> static inline __attribute__((always_inline)) void restore_node(const int ply)
 {
+    const undo_s& u = undo_stack[ply];
+    search_ply = ply;
+    white_to_play = WHITE;
     ep_target = u.saved_ep;
     fifty_clock = u.saved_fifty;
     occ_rot90 = u.saved_rot90;
@@ -294,9 +297,7 @@ static inline __attribute__((always_inline)) void unmake_side(const move_s m, co
 
     const int f = m.from_sq;
     const int t = m.to_sq;
-    search_ply = ply;
     const undo_s& u = undo_stack[ply];
-    white_to_play = WHITE;
 
     const int placed = board[t];
     const int p = m.promo_piece ? PAWN : placed;
@@ -304,7 +305,7 @@ static inline __attribute__((always_inline)) void unmake_side(const move_s m, co
     const square_masks& T = square_mask[t];
     const uint64_t move_bb = F.bb | T.bb;
 
-    restore_node(u);
+    restore_node<WHITE>(ply);
 
     // The short way back for a quiet move of any piece but the king, other than a promotion
     // (en passant has a captured pawn).

@@ -53,9 +53,7 @@ count_leaves(const move_s* list, int n, int checked, int ply, int home, const in
                 count += (uint64_t)!is_attacked(home, W ? 0 : 1);
             else
                 count += threat ? (uint64_t)legal_line<W>(f, t, home, steps) : 1;
-            search_ply = ply;
-            white_to_play = W;
-            restore_node(undo_stack[ply]);
+            restore_node<W>(ply);
             unmove_quiet<W>(f, t, p);
             continue;
         }
