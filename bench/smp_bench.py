@@ -3,6 +3,14 @@
 against 2, 4 and 8 processes in the same run.
 
 usage: smp_bench.py ENGINE [--depth N] [--cpus 1,2,4,8] [--positions N] [--hash MB] [--each]
+                    [--repeat N]
+       smp_bench.py ENGINE --calibrate SECONDS
+
+Every position has its own fixed depth (the table below), chosen so that one
+process needs a few seconds for it: searches of some milliseconds measure the
+start of a search, not the search.  --depth N searches every position to N
+instead.  --calibrate prints, for every position, the first depth from 12 that takes
+one process at least SECONDS (the table was made with 3 on a 15-core machine).
 
 Prints per process count the total time, nodes, nodes per second per process,
 the split statistics, and the speedups against one process (median and
@@ -21,36 +29,36 @@ import tempfile
 import time
 
 POSITIONS = [
-    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 10",
-    "4rrk1/pp1n3p/3q2pQ/2p1pb2/2PP4/2P3N1/P2B2PP/4RRK1 b - - 7 19",
-    "r3r1k1/2p2ppp/p1p1bn2/8/1q2P3/2NPQN2/PPP3PP/R4RK1 b - - 2 15",
-    "r1bbk1nr/pp3p1p/2n5/1N4p1/2Np1B2/8/PPP2PPP/2KR1B1R w kq - 0 13",
-    "r1bq1rk1/ppp1nppp/4n3/3p3Q/3P4/1BP1B3/PP1N2PP/R4RK1 w - - 1 16",
-    "4r1k1/r1q2ppp/ppp2n2/4P3/5Rb1/1N1BQ3/PPP3PP/R5K1 w - - 1 17",
-    "2rqkb1r/ppp2p2/2npb1p1/1N1Nn2p/2P1PP2/8/PP2B1PP/R1BQK2R b KQ - 0 11",
-    "r1bq1r1k/b1p1npp1/p2p3p/1p6/3PP3/1B2NN2/PP3PPP/R2Q1RK1 w - - 1 16",
-    "3r1rk1/p5pp/bpp1pp2/8/q1PP1P2/b3P3/P2NQRPP/1R2B1K1 b - - 6 22",
-    "r1q2rk1/2p1bppp/2Pp4/p6b/Q1PNp3/4B3/PP1R1PPP/2K4R w - - 2 18",
-    "4k2r/1pb2ppp/1p2p3/1R1p4/3P4/2r1PN2/P4PPP/1R4K1 b - - 3 22",
-    "3q2k1/pb3p1p/4pbp1/2r5/PpN2N2/1P2P2P/5PP1/Q2R2K1 b - - 4 26",
-    "6k1/6p1/6Pp/ppp5/3pn2P/1P3K2/1PP2P2/3N4 b - - 0 1",
-    "3b4/5kp1/1p1p1p1p/pP1PpP1P/P1P1P3/3KN3/8/8 w - - 0 1",
-    "2K5/p7/7P/5pR1/8/5k2/r7/8 w - - 0 1",
-    "8/6pk/1p6/8/PP3p1p/5P2/4KP1q/3Q4 w - - 0 1",
-    "7k/3p2pp/4q3/8/4Q3/5Kp1/P6b/8 w - - 0 1",
-    "8/2p5/8/2kPKp1p/2p4P/2P5/3P4/8 w - - 0 1",
-    "8/1p3pp1/7p/5P1P/2k3P1/8/2K2P2/8 w - - 0 1",
-    "8/pp2r1k1/2p1p3/3pP2p/1P1P1P1P/P5KR/8/8 w - - 0 1",
-    "8/3p4/p1bk3p/Pp6/1Kp1PpPp/2P2P1P/2P5/5B2 b - - 0 1",
-    "5k2/7R/4P2p/5K2/p1r2P1p/8/8/8 b - - 0 1",
-    "6k1/6p1/P6p/r1N5/5p2/7P/1b3PP1/4R1K1 w - - 0 1",
-    "1r3k2/4q3/2Pp3b/3Bp3/2Q2p2/1p1P2P1/1P2KP2/3N4 w - - 0 1",
-    "6k1/4pp1p/3p2p1/P1pPb3/R7/1r2P1PP/3B1P2/6K1 w - - 0 1",
-    "8/3p3B/5p2/5P2/p7/PP5b/k7/6K1 w - - 0 1",
-    "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3",
-    "rnbqkb1r/pp1p1ppp/4pn2/2p5/2PP4/2N5/PP2PPPP/R1BQKBNR w KQkq - 0 4",
-    "r2q1rk1/pp2ppbp/2np1np1/8/2PNP3/2N1BP2/PP1Q2PP/R3KB1R w KQ - 3 10",
-    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    ("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 10", 12),
+    ("4rrk1/pp1n3p/3q2pQ/2p1pb2/2PP4/2P3N1/P2B2PP/4RRK1 b - - 7 19", 12),
+    ("r3r1k1/2p2ppp/p1p1bn2/8/1q2P3/2NPQN2/PPP3PP/R4RK1 b - - 2 15", 12),
+    ("r1bbk1nr/pp3p1p/2n5/1N4p1/2Np1B2/8/PPP2PPP/2KR1B1R w kq - 0 13", 12),
+    ("r1bq1rk1/ppp1nppp/4n3/3p3Q/3P4/1BP1B3/PP1N2PP/R4RK1 w - - 1 16", 12),
+    ("4r1k1/r1q2ppp/ppp2n2/4P3/5Rb1/1N1BQ3/PPP3PP/R5K1 w - - 1 17", 12),
+    ("2rqkb1r/ppp2p2/2npb1p1/1N1Nn2p/2P1PP2/8/PP2B1PP/R1BQK2R b KQ - 0 11", 12),
+    ("r1bq1r1k/b1p1npp1/p2p3p/1p6/3PP3/1B2NN2/PP3PPP/R2Q1RK1 w - - 1 16", 12),
+    ("3r1rk1/p5pp/bpp1pp2/8/q1PP1P2/b3P3/P2NQRPP/1R2B1K1 b - - 6 22", 12),
+    ("r1q2rk1/2p1bppp/2Pp4/p6b/Q1PNp3/4B3/PP1R1PPP/2K4R w - - 2 18", 12),
+    ("4k2r/1pb2ppp/1p2p3/1R1p4/3P4/2r1PN2/P4PPP/1R4K1 b - - 3 22", 14),
+    ("3q2k1/pb3p1p/4pbp1/2r5/PpN2N2/1P2P2P/5PP1/Q2R2K1 b - - 4 26", 13),
+    ("6k1/6p1/6Pp/ppp5/3pn2P/1P3K2/1PP2P2/3N4 b - - 0 1", 15),
+    ("8/8/1p1r1k2/p1pPN1p1/P3KnP1/1P6/8/3R4 b - - 0 1", 15),
+    ("2K5/p7/7P/5pR1/8/5k2/r7/8 w - - 0 1", 15),
+    ("8/6pk/1p6/8/PP3p1p/5P2/4KP1q/3Q4 w - - 0 1", 14),
+    ("7k/3p2pp/4q3/8/4Q3/5Kp1/P6b/8 w - - 0 1", 14),
+    ("8/2p5/8/2kPKp1p/2p4P/2P5/3P4/8 w - - 0 1", 19),
+    ("8/1p3pp1/7p/5P1P/2k3P1/8/2K2P2/8 w - - 0 1", 18),
+    ("8/pp2r1k1/2p1p3/3pP2p/1P1P1P1P/P5KR/8/8 w - - 0 1", 17),
+    ("8/3p4/p1bk3p/Pp6/1Kp1PpPp/2P2P1P/2P5/5B2 b - - 0 1", 18),
+    ("5k2/7R/4P2p/5K2/p1r2P1p/8/8/8 b - - 0 1", 15),
+    ("6k1/6p1/P6p/r1N5/5p2/7P/1b3PP1/4R1K1 w - - 0 1", 14),
+    ("1r3k2/4q3/2Pp3b/3Bp3/2Q2p2/1p1P2P1/1P2KP2/3N4 w - - 0 1", 12),
+    ("6k1/4pp1p/3p2p1/P1pPb3/R7/1r2P1PP/3B1P2/6K1 w - - 0 1", 13),
+    ("8/3p3B/5p2/5P2/p7/PP5b/k7/6K1 w - - 0 1", 18),
+    ("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", 12),
+    ("rnbqkb1r/pp1p1ppp/4pn2/2p5/2PP4/2N5/PP2PPPP/R1BQKBNR w KQkq - 0 4", 12),
+    ("r2q1rk1/pp2ppbp/2np1np1/8/2PNP3/2N1BP2/PP1Q2PP/R3KB1R w KQ - 3 10", 13),
+    ("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 13),
 ]
 
 
@@ -123,19 +131,51 @@ class Engine:
         shutil.rmtree(self.dir, ignore_errors=True)
 
 
+def average(runs):
+    """The mean time and node count of several searches of one position."""
+    k = len(runs)
+    return (sum(r[0] for r in runs) / k, sum(r[1] for r in runs) // k,
+            tuple(sum(r[2][i] for r in runs) // k for i in range(3)))
+
+
+def calibrate(args, positions):
+    """The first depth from 12 on that takes one process args.calibrate seconds."""
+    engine = Engine(args.engine, 1, args.hash)
+    try:
+        for k, (fen, _) in enumerate(positions):
+            depth = 12
+            while True:
+                seconds, nodes, _ = engine.search(fen, depth)
+                if seconds >= args.calibrate or depth >= 40:
+                    break
+                depth += 1
+            print(f"{k:2d}  depth {depth:2d}  {seconds:7.3f} s {nodes:10d}  {fen}", flush=True)
+    finally:
+        engine.close()
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("engine")
-    ap.add_argument("--depth", type=int, default=12)
+    ap.add_argument("--depth", type=int, default=0, help="one depth for every position")
+    ap.add_argument("--calibrate", type=float, default=0.0, metavar="SECONDS")
     ap.add_argument("--cpus", default="1,2,4,8")
     ap.add_argument("--positions", type=int, default=len(POSITIONS))
     ap.add_argument("--hash", type=int, default=64)
     ap.add_argument("--each", action="store_true", help="print every position's times")
+    ap.add_argument("--repeat", type=int, default=1,
+                    help="search every position N times per process count; times and nodes "
+                    "are averaged (the parallel search is not deterministic)")
     args = ap.parse_args()
     counts = [int(c) for c in args.cpus.split(",")]
     positions = POSITIONS[: args.positions]
-    print(f"{len(positions)} positions, depth {args.depth}, {os.cpu_count()} processors online, "
-          f"load average {os.getloadavg()[0]:.2f}")
+    if args.calibrate:
+        calibrate(args, positions)
+        return
+    depths = [args.depth or depth for _, depth in positions]
+    print(f"{len(positions)} positions, depth "
+          f"{args.depth or f'{min(depths)} to {max(depths)} (by position)'}, "
+          f"{os.cpu_count()} processors online, load average {os.getloadavg()[0]:.2f}")
 
     # One engine per process count, all started at once; every position is
     # searched by each of them in turn, so that a machine whose speed drifts
@@ -144,9 +184,10 @@ def main():
     engines = {cpus: Engine(args.engine, cpus, args.hash) for cpus in counts}
     results = {cpus: [] for cpus in counts}
     try:
-        for fen in positions:
+        for (fen, _), depth in zip(positions, depths):
             for cpus in counts:
-                results[cpus].append(engines[cpus].search(fen, args.depth))
+                runs = [engines[cpus].search(fen, depth) for _ in range(max(args.repeat, 1))]
+                results[cpus].append(average(runs))
             if args.each:
                 k = len(results[counts[0]]) - 1
                 print(f"{k:2d}  " + "  ".join(
