@@ -138,7 +138,8 @@ struct sb_nodes_line_s {
 struct scoreboard_s {
     sb_busy_line_s proc_busy[MAX_CPUS]; // 0
     int32_t is_aborted;                 // 1024
-    int32_t unused_abort[31];
+    uint32_t stop_events;               // 1028: scores at or above a split point's beta published
+    int32_t unused_abort[30];
     sb_nodes_line_s proc_nodes[MAX_CPUS]; // 1152
     int32_t shutdown_request;             // 2176
     int32_t shutdown_ack[MAX_CPUS];       // 2180

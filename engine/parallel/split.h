@@ -29,6 +29,7 @@ void leave_split_locked(int s); // caller holds the lock
 
 // The stop test of every node; with one process it is always false.
 int must_stop_shared(int worker_ctx);
+void forget_stop_test(int s); // the process attached to s: its earlier answers are void
 inline int must_stop(int worker_ctx)
 {
     return search_processes > 1 && must_stop_shared(worker_ctx);

@@ -102,12 +102,16 @@ int split_best_index(int s)
 
 // Only the process itself writes its slot (the owner fills all of them before
 // the record opens).
+// A score at or above the node's beta is also counted in stop_events, after
+// it is stored: that count is what the stop test of every node watches.
 void split_publish(int s, int score, int index)
 {
     split_point_s* sp = sp_of(s);
     if (score >= sb_read(&sp->sp_best_score[proc_id])) {
         sb_write(&sp->sp_best_index[proc_id], index);
         __atomic_store_n(&sp->sp_best_score[proc_id], score, __ATOMIC_RELEASE);
+        if (score >= sb_read(&sp->sp_beta))
+            __atomic_fetch_add(&scoreboard->stop_events, 1, __ATOMIC_SEQ_CST);
     }
 }
 
@@ -136,6 +140,7 @@ int join_split(int min_ply)
             sp->sp_helpers[sp->sp_helper_count] = proc_id;
             sp->sp_helper_count++;
             sb_give();
+            forget_stop_test(s);
             return s;
         }
         sb_give();
@@ -183,11 +188,32 @@ void split_count_move(int s)
     __atomic_fetch_add(&sp_of(s)->sp_moves_done, 1, __ATOMIC_RELAXED);
 }
 
+// The answer for a split point can only turn to true when a score at or above
+// its beta, or its parent's, is published, and every such publication adds
+// to stop_events.  So a split point found clear is not read again until the
+// count moves: the stop test of most nodes reads the process's own busy line
+// and the count's line, which other processes rarely write, instead of the
+// result slots next to the move counter every participant writes.  The count
+// is read before the slots, so a publication racing with the reading is seen
+// at the next test.  clear_at[s] is forgotten whenever the process attaches
+// to s (the record may be another node's by then).
+static uint32_t clear_at[SPLIT_POINTS];
+static bool clear_known[SPLIT_POINTS];
+
+void forget_stop_test(int s)
+{
+    if (s >= 0 && s < SPLIT_POINTS)
+        clear_known[s] = false;
+}
+
 int must_stop_shared(int worker_ctx)
 {
     if (sb_read(&scoreboard->proc_busy[proc_id].busy) == 0)
         return 1;
     if (worker_ctx < 0 || worker_ctx >= SPLIT_POINTS)
+        return 0;
+    const uint32_t events = __atomic_load_n(&scoreboard->stop_events, __ATOMIC_ACQUIRE);
+    if (clear_known[worker_ctx] && clear_at[worker_ctx] == events)
         return 0;
     const split_point_s* sp = sp_of(worker_ctx);
     if (split_best(worker_ctx) >= sb_read(&sp->sp_beta))
@@ -196,6 +222,8 @@ int must_stop_shared(int worker_ctx)
     if (parent >= 0 && parent < SPLIT_POINTS &&
         split_best(parent) >= sb_read(&sp_of(parent)->sp_beta))
         return 1;
+    clear_known[worker_ctx] = true;
+    clear_at[worker_ctx] = events;
     return 0;
 }
 

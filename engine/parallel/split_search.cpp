@@ -65,6 +65,7 @@ int try_split_offer(search_node_s* n)
     sp->sp_pruned = 0;
     sb_write(&sp->sp_active, 1);
     sb_give();
+    forget_stop_test(s);
 
     for (int i = 0; i < n->generated; i++) {
         memcpy(sp->sp_moves[i], &n->moves[i], 6);

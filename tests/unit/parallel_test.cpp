@@ -205,18 +205,45 @@ TEST_F(parallel_test, leave_frees_with_last_helper)
 
 TEST_F(parallel_test, must_stop_rules)
 {
-    split_point_s* parent = open_split(0, 2, 40, 10);
+    // Results are published as the processes do it: each into its own slot.
+    auto publish = [this](int s, int process, int score) {
+        proc_id = process;
+        split_publish(s, score, 1);
+        proc_id = 0;
+    };
+    open_split(0, 2, 40, 10);
     split_point_s* child = open_split(1, 4, 24, 10);
     child->sp_parent = 0;
     scoreboard->proc_busy[0].busy = 1;
     EXPECT_FALSE(must_stop(-1));
     EXPECT_FALSE(must_stop(1));
-    parent->sp_best_score[2] = 100; // a cutoff at the parent
+    publish(0, 2, 99); // below the parent's beta
+    publish(1, 3, 99);
+    EXPECT_FALSE(must_stop(1));
+    EXPECT_FALSE(must_stop(1));
+    publish(0, 2, 100); // a cutoff at the parent
     EXPECT_TRUE(must_stop(1));
-    parent->sp_best_score[2] = 99;
-    child->sp_best_score[3] = 100; // a cutoff at the node itself
     EXPECT_TRUE(must_stop(1));
-    child->sp_best_score[3] = 0;
+
+    // A cutoff at the node itself, after the node was found clear.
+    open_split(2, 2, 40, 10);
+    split_point_s* node = open_split(3, 4, 24, 10);
+    node->sp_parent = 2;
+    EXPECT_FALSE(must_stop(3));
+    publish(3, 1, 150);
+    EXPECT_TRUE(must_stop(3));
+
+    // A record found clear and then reused for another node is read afresh
+    // by a process that attaches to it.
+    open_split(4, 3, 48, 10);
+    EXPECT_FALSE(must_stop(4));
+    open_split(4, 3, 48, 10)->sp_best_score[2] = 100; // opened with a slot at beta
+    proc_id = 5;
+    scoreboard->proc_busy[5].busy = 1;
+    ASSERT_EQ(join_split(1), 4);
+    EXPECT_TRUE(must_stop(4));
+    proc_id = 0;
+
     scoreboard->proc_busy[0].busy = 0; // stopped by stop_all_workers
     EXPECT_TRUE(must_stop(-1));
     search_processes = 1; // alone: never
