@@ -161,7 +161,11 @@ def main():
     ap.add_argument("--calibrate", type=float, default=0.0, metavar="SECONDS")
     ap.add_argument("--cpus", default="1,2,4,8")
     ap.add_argument("--positions", type=int, default=len(POSITIONS))
-    ap.add_argument("--hash", type=int, default=64)
+    # 256 MB: eight processes search 20 to 50 million nodes of a position at
+    # these depths, and a table that small searchers fill (64 MB) is
+    # overwritten during the search, which adds nodes to every count beyond
+    # one process for reasons that are not the sharing of the search.
+    ap.add_argument("--hash", type=int, default=256)
     ap.add_argument("--each", action="store_true", help="print every position's times")
     ap.add_argument("--repeat", type=int, default=1,
                     help="search every position N times per process count; times and nodes "
