@@ -162,9 +162,8 @@ def main():
     ap.add_argument("--cpus", default="1,2,4,8")
     ap.add_argument("--positions", type=int, default=len(POSITIONS))
     # 256 MB: eight processes search 20 to 50 million nodes of a position at
-    # these depths, and a table that small searchers fill (64 MB) is
-    # overwritten during the search, which adds nodes to every count beyond
-    # one process for reasons that are not the sharing of the search.
+    # these depths; a 64 MB table is overwritten during such a search, and the
+    # nodes that costs the larger process counts are not the sharing's.
     ap.add_argument("--hash", type=int, default=256)
     ap.add_argument("--each", action="store_true", help="print every position's times")
     ap.add_argument("--repeat", type=int, default=1,
