@@ -10,7 +10,8 @@ Every position has its own fixed depth (the table below), chosen so that one
 process needs a few seconds for it: searches of some milliseconds measure the
 start of a search, not the search.  --depth N searches every position to N
 instead.  --calibrate prints, for every position, the first depth from 12 that takes
-one process at least SECONDS (the table was made with 3 on a 15-core machine).
+one process at least SECONDS (the table was made with 3, with a 64 MB table, on a
+15-core machine).
 
 Prints per process count the total time, nodes, nodes per second per process,
 the split statistics, and the speedups against one process (median and
