@@ -3,7 +3,7 @@
 against 2, 4 and 8 processes in the same run.
 
 usage: smp_bench.py ENGINE [--depth N] [--cpus 1,2,4,8] [--positions N] [--hash MB] [--each]
-                    [--repeat N]
+                    [--repeat N] [--against ENGINE2]
        smp_bench.py ENGINE --calibrate SECONDS
 
 Every position has its own fixed depth (the table below), chosen so that one
@@ -16,7 +16,10 @@ one process at least SECONDS (the table was made with 3, with a 64 MB table, on 
 Prints per process count the total time, nodes, nodes per second per process,
 the split statistics, and the speedups against one process (median and
 geometric mean over the positions, the ratio of the total times, and the
-nodes searched against one process's)."""
+nodes searched against one process's).  With --against a second build is
+searched alongside, position by position, and the time ratios of the two
+builds at each process count are printed too (a change to the parallel
+search is judged against the build before it in the same run)."""
 
 import argparse
 import math
@@ -167,6 +170,9 @@ def main():
     # nodes that costs the larger process counts are not the sharing's.
     ap.add_argument("--hash", type=int, default=256)
     ap.add_argument("--each", action="store_true", help="print every position's times")
+    ap.add_argument("--against", metavar="ENGINE2",
+                    help="a second build searched alongside (same positions, counts and "
+                    "repeats, interleaved); its time ratios against ENGINE are printed")
     ap.add_argument("--repeat", type=int, default=1,
                     help="search every position N times per process count; times and nodes "
                     "are averaged (the parallel search is not deterministic)")
@@ -181,28 +187,57 @@ def main():
           f"{args.depth or f'{min(depths)} to {max(depths)} (by position)'}, "
           f"{os.cpu_count()} processors online, load average {os.getloadavg()[0]:.2f}")
 
-    # One engine per process count, all started at once; every position is
-    # searched by each of them in turn, so that a machine whose speed drifts
-    # during the run (other work, clock changes) slows all counts alike.
+    # One engine per build and process count, all started at once; every
+    # position is searched by each of them in turn, so that a machine whose
+    # speed drifts during the run (other work, clock changes) slows all alike.
     # Idle engines sleep between their searches.
-    engines = {cpus: Engine(args.engine, cpus, args.hash) for cpus in counts}
-    results = {cpus: [] for cpus in counts}
+    builds = [args.engine] + ([args.against] if args.against else [])
+    keys = [(b, cpus) for cpus in counts for b in builds]
+    engines = {key: Engine(key[0], key[1], args.hash) for key in keys}
+    results = {key: [] for key in keys}
     try:
         for (fen, _), depth in zip(positions, depths):
-            for cpus in counts:
-                runs = [engines[cpus].search(fen, depth) for _ in range(max(args.repeat, 1))]
-                results[cpus].append(average(runs))
+            for key in keys:
+                runs = [engines[key].search(fen, depth) for _ in range(max(args.repeat, 1))]
+                results[key].append(average(runs))
             if args.each:
-                k = len(results[counts[0]]) - 1
+                k = len(results[keys[0]]) - 1
                 print(f"{k:2d}  " + "  ".join(
-                    f"{cpus}: {results[cpus][k][0]:7.3f} s {results[cpus][k][1]:10d}"
-                    for cpus in counts), flush=True)
+                    f"{key[1]}{'' if key[0] == args.engine else 'b'}: "
+                    f"{results[key][k][0]:7.3f} s {results[key][k][1]:10d}"
+                    for key in keys), flush=True)
     finally:
         for engine in engines.values():
             engine.close()
 
+    for build in builds:
+        if args.against:
+            print(build)
+        report(build, counts, results)
+    if args.against:
+        # The second build against the first at each process count: above 1
+        # the second is faster.
+        for cpus in counts:
+            mine, theirs = results[(args.engine, cpus)], results[(args.against, cpus)]
+            median, geo, total = ratios(mine, theirs)
+            nodes = sum(r[1] for r in theirs) / max(sum(r[1] for r in mine), 1)
+            print(f"{args.against} against {args.engine}, {cpus} processes: time ratio "
+                  f"median {median:.3f}  geometric mean {geo:.3f}  total {total:.3f}  "
+                  f"nodes {nodes:.3f} x")
+    print(f"load average at the end {os.getloadavg()[0]:.2f}")
+
+
+def ratios(base, rows):
+    """Median, geometric mean and total-time ratio of base's times over rows'."""
+    each = [b[0] / max(r[0], 1e-6) for b, r in zip(base, rows)]
+    geo = math.exp(sum(math.log(x) for x in each) / len(each))
+    total = sum(b[0] for b in base) / max(sum(r[0] for r in rows), 1e-6)
+    return statistics.median(each), geo, total
+
+
+def report(build, counts, results):
     for cpus in counts:
-        rows = results[cpus]
+        rows = results[(build, cpus)]
         seconds = sum(r[0] for r in rows)
         nodes = sum(r[1] for r in rows)
         splits = [sum(r[2][i] for r in rows) for i in range(3)]
@@ -210,20 +245,17 @@ def main():
               f"{nodes / max(seconds, 1e-9) / cpus:10.0f} nps per process  "
               f"splits {splits[0]}  semi-bad {splits[1]}  bad {splits[2]}", flush=True)
 
-    if 1 in results:
-        base = results[1]
+    if 1 in counts:
+        base = results[(build, 1)]
         base_nodes = max(sum(b[1] for b in base), 1)
         for cpus in counts:
             if cpus == 1:
                 continue
-            rows = results[cpus]
-            ratios = [b[0] / max(r[0], 1e-6) for b, r in zip(base, rows)]
-            geo = math.exp(sum(math.log(x) for x in ratios) / len(ratios))
-            total = sum(b[0] for b in base) / max(sum(r[0] for r in rows), 1e-6)
-            print(f"speedup {cpus} processes: median {statistics.median(ratios):.2f}  "
+            rows = results[(build, cpus)]
+            median, geo, total = ratios(base, rows)
+            print(f"speedup {cpus} processes: median {median:.2f}  "
                   f"geometric mean {geo:.2f}  total time {total:.2f}  "
                   f"nodes {sum(r[1] for r in rows) / base_nodes:.2f} x one process")
-    print(f"load average at the end {os.getloadavg()[0]:.2f}")
 
 
 if __name__ == "__main__":
