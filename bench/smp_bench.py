@@ -221,9 +221,14 @@ def main():
             mine, theirs = results[(args.engine, cpus)], results[(args.against, cpus)]
             median, geo, total = ratios(mine, theirs)
             nodes = sum(r[1] for r in theirs) / max(sum(r[1] for r in mine), 1)
+            # Time follows the nodes each search happened to need; the speed of
+            # each position's search shows the cost per node (and idle time)
+            # apart from that luck.
+            speed = statistics.median((t[1] / max(t[0], 1e-6)) / max(m[1] / max(m[0], 1e-6), 1e-9)
+                                      for m, t in zip(mine, theirs))
             print(f"{args.against} against {args.engine}, {cpus} processes: time ratio "
                   f"median {median:.3f}  geometric mean {geo:.3f}  total {total:.3f}  "
-                  f"nodes {nodes:.3f} x")
+                  f"nodes {nodes:.3f} x  nodes per second {speed:.3f} x (median)")
     print(f"load average at the end {os.getloadavg()[0]:.2f}")
 
 
