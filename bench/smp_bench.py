@@ -18,8 +18,9 @@ the split statistics, and the speedups against one process (median and
 geometric mean over the positions, the ratio of the total times, and the
 nodes searched against one process's).  With --against a second build is
 searched alongside, position by position, and the time ratios of the two
-builds at each process count are printed too (a change to the parallel
-search is judged against the build before it in the same run)."""
+builds at each process count are printed too, and the median ratio of their
+nodes per second (a change to the parallel search is judged against the build
+before it in the same run)."""
 
 import argparse
 import math
@@ -172,7 +173,8 @@ def main():
     ap.add_argument("--each", action="store_true", help="print every position's times")
     ap.add_argument("--against", metavar="ENGINE2",
                     help="a second build searched alongside (same positions, counts and "
-                    "repeats, interleaved); its time ratios against ENGINE are printed")
+                    "repeats, interleaved); its time and speed ratios against ENGINE are "
+                    "printed")
     ap.add_argument("--repeat", type=int, default=1,
                     help="search every position N times per process count; times and nodes "
                     "are averaged (the parallel search is not deterministic)")
@@ -192,8 +194,10 @@ def main():
     # speed drifts during the run (other work, clock changes) slows all alike.
     # Idle engines sleep between their searches.
     builds = [args.engine] + ([args.against] if args.against else [])
-    keys = [(b, cpus) for cpus in counts for b in builds]
-    engines = {key: Engine(key[0], key[1], args.hash) for key in keys}
+    # Keyed by the build's place, so that a build can be run against itself
+    # (the noise of the comparison).
+    keys = [(b, cpus) for cpus in counts for b in range(len(builds))]
+    engines = {key: Engine(builds[key[0]], key[1], args.hash) for key in keys}
     results = {key: [] for key in keys}
     try:
         for (fen, _), depth in zip(positions, depths):
@@ -203,22 +207,22 @@ def main():
             if args.each:
                 k = len(results[keys[0]]) - 1
                 print(f"{k:2d}  " + "  ".join(
-                    f"{key[1]}{'' if key[0] == args.engine else 'b'}: "
+                    f"{key[1]}{'b' if key[0] else ''}: "
                     f"{results[key][k][0]:7.3f} s {results[key][k][1]:10d}"
                     for key in keys), flush=True)
     finally:
         for engine in engines.values():
             engine.close()
 
-    for build in builds:
+    for b, build in enumerate(builds):
         if args.against:
             print(build)
-        report(build, counts, results)
+        report(b, counts, results)
     if args.against:
         # The second build against the first at each process count: above 1
         # the second is faster.
         for cpus in counts:
-            mine, theirs = results[(args.engine, cpus)], results[(args.against, cpus)]
+            mine, theirs = results[(0, cpus)], results[(1, cpus)]
             median, geo, total = ratios(mine, theirs)
             nodes = sum(r[1] for r in theirs) / max(sum(r[1] for r in mine), 1)
             # Time follows the nodes each search happened to need; the speed of
