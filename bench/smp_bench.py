@@ -244,9 +244,10 @@ def ratios(base, rows):
     return statistics.median(each), geo, total
 
 
-def report(build, counts, results):
+def report(place, counts, results):
+    """The figures of the build at place (0 the first, 1 the --against one)."""
     for cpus in counts:
-        rows = results[(build, cpus)]
+        rows = results[(place, cpus)]
         seconds = sum(r[0] for r in rows)
         nodes = sum(r[1] for r in rows)
         splits = [sum(r[2][i] for r in rows) for i in range(3)]
@@ -255,12 +256,12 @@ def report(build, counts, results):
               f"splits {splits[0]}  semi-bad {splits[1]}  bad {splits[2]}", flush=True)
 
     if 1 in counts:
-        base = results[(build, 1)]
+        base = results[(place, 1)]
         base_nodes = max(sum(b[1] for b in base), 1)
         for cpus in counts:
             if cpus == 1:
                 continue
-            rows = results[(build, cpus)]
+            rows = results[(place, cpus)]
             median, geo, total = ratios(base, rows)
             print(f"speedup {cpus} processes: median {median:.2f}  "
                   f"geometric mean {geo:.2f}  total time {total:.2f}  "
