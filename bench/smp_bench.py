@@ -10,8 +10,8 @@ Every position has its own fixed depth (the table below), chosen so that one
 process needs a few seconds for it: searches of some milliseconds measure the
 start of a search, not the search.  --depth N searches every position to N
 instead.  --calibrate prints, for every position, the first depth from 12 that takes
-one process at least SECONDS (the table was made with 3, with a 64 MB table, on a
-15-core machine).
+one process at least SECONDS (the table was made with 3, with the default 256 MB
+table, on a 15-core machine doing about 1.6 million nodes per second).
 
 Prints per process count the total time, nodes, nodes per second per process,
 the split statistics, and the speedups against one process (median and
@@ -45,24 +45,24 @@ POSITIONS = [
     ("3r1rk1/p5pp/bpp1pp2/8/q1PP1P2/b3P3/P2NQRPP/1R2B1K1 b - - 6 22", 12),
     ("r1q2rk1/2p1bppp/2Pp4/p6b/Q1PNp3/4B3/PP1R1PPP/2K4R w - - 2 18", 12),
     ("4k2r/1pb2ppp/1p2p3/1R1p4/3P4/2r1PN2/P4PPP/1R4K1 b - - 3 22", 14),
-    ("3q2k1/pb3p1p/4pbp1/2r5/PpN2N2/1P2P2P/5PP1/Q2R2K1 b - - 4 26", 13),
-    ("6k1/6p1/6Pp/ppp5/3pn2P/1P3K2/1PP2P2/3N4 b - - 0 1", 15),
-    ("8/8/1p1r1k2/p1pPN1p1/P3KnP1/1P6/8/3R4 b - - 0 1", 15),
+    ("3q2k1/pb3p1p/4pbp1/2r5/PpN2N2/1P2P2P/5PP1/Q2R2K1 b - - 4 26", 14),
+    ("6k1/6p1/6Pp/ppp5/3pn2P/1P3K2/1PP2P2/3N4 b - - 0 1", 16),
+    ("8/8/1p1r1k2/p1pPN1p1/P3KnP1/1P6/8/3R4 b - - 0 1", 16),
     ("2K5/p7/7P/5pR1/8/5k2/r7/8 w - - 0 1", 15),
-    ("8/6pk/1p6/8/PP3p1p/5P2/4KP1q/3Q4 w - - 0 1", 14),
-    ("7k/3p2pp/4q3/8/4Q3/5Kp1/P6b/8 w - - 0 1", 14),
-    ("8/2p5/8/2kPKp1p/2p4P/2P5/3P4/8 w - - 0 1", 19),
+    ("8/6pk/1p6/8/PP3p1p/5P2/4KP1q/3Q4 w - - 0 1", 15),
+    ("7k/3p2pp/4q3/8/4Q3/5Kp1/P6b/8 w - - 0 1", 16),
+    ("8/2p5/8/2kPKp1p/2p4P/2P5/3P4/8 w - - 0 1", 20),
     ("8/1p3pp1/7p/5P1P/2k3P1/8/2K2P2/8 w - - 0 1", 18),
     ("8/pp2r1k1/2p1p3/3pP2p/1P1P1P1P/P5KR/8/8 w - - 0 1", 17),
     ("8/3p4/p1bk3p/Pp6/1Kp1PpPp/2P2P1P/2P5/5B2 b - - 0 1", 18),
     ("5k2/7R/4P2p/5K2/p1r2P1p/8/8/8 b - - 0 1", 15),
     ("6k1/6p1/P6p/r1N5/5p2/7P/1b3PP1/4R1K1 w - - 0 1", 14),
     ("1r3k2/4q3/2Pp3b/3Bp3/2Q2p2/1p1P2P1/1P2KP2/3N4 w - - 0 1", 12),
-    ("6k1/4pp1p/3p2p1/P1pPb3/R7/1r2P1PP/3B1P2/6K1 w - - 0 1", 13),
+    ("6k1/4pp1p/3p2p1/P1pPb3/R7/1r2P1PP/3B1P2/6K1 w - - 0 1", 14),
     ("8/3p3B/5p2/5P2/p7/PP5b/k7/6K1 w - - 0 1", 18),
     ("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", 12),
-    ("rnbqkb1r/pp1p1ppp/4pn2/2p5/2PP4/2N5/PP2PPPP/R1BQKBNR w KQkq - 0 4", 12),
-    ("r2q1rk1/pp2ppbp/2np1np1/8/2PNP3/2N1BP2/PP1Q2PP/R3KB1R w KQ - 3 10", 13),
+    ("rnbqkb1r/pp1p1ppp/4pn2/2p5/2PP4/2N5/PP2PPPP/R1BQKBNR w KQkq - 0 4", 13),
+    ("r2q1rk1/pp2ppbp/2np1np1/8/2PNP3/2N1BP2/PP1Q2PP/R3KB1R w KQ - 3 10", 12),
     ("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 13),
 ]
 
@@ -116,11 +116,22 @@ class Engine:
         seconds = time.time() - start
         lines += self.read_until(r"SMP splits", timeout=10) if not any(
             "SMP splits" in l for l in lines) else []
+        # The last thinking line was printed when the last new best move was
+        # found, often well before the iteration ended; the whole search's
+        # count comes from its statistics (nodes per second times the time
+        # used, in hundredths), the last thinking line's only without them.
         nodes = 0
+        nps = used = None
         for line in lines:
             f = line.split()
             if len(f) >= 4 and f[0].isdigit() and re.fullmatch(r"-?\d+", f[1]):
                 nodes = int(f[3])
+            m = re.search(r"NPS: (\d+)", line)
+            nps = int(m.group(1)) if m else nps
+            m = re.search(r"Used time : (\d+)", line)
+            used = int(m.group(1)) if m else used
+        if nps is not None and used:
+            nodes = nps * used // 100
         m = None
         for line in lines:
             m = re.search(r"SMP splits: (\d+)\s+semi-bad: (\d+)\s+bad: (\d+)", line) or m
