@@ -122,6 +122,7 @@ class Engine:
         # used, in hundredths), the last thinking line's only without them.
         nodes = 0
         nps = used = None
+        stats = (0, 0, 0)
         for line in lines:
             f = line.split()
             if len(f) >= 4 and f[0].isdigit() and re.fullmatch(r"-?\d+", f[1]):
@@ -130,12 +131,10 @@ class Engine:
             nps = int(m.group(1)) if m else nps
             m = re.search(r"Used time : (\d+)", line)
             used = int(m.group(1)) if m else used
+            m = re.search(r"SMP splits: (\d+)\s+semi-bad: (\d+)\s+bad: (\d+)", line)
+            stats = tuple(int(x) for x in m.groups()) if m else stats
         if nps is not None and used:
             nodes = nps * used // 100
-        m = None
-        for line in lines:
-            m = re.search(r"SMP splits: (\d+)\s+semi-bad: (\d+)\s+bad: (\d+)", line) or m
-        stats = tuple(int(x) for x in m.groups()) if m else (0, 0, 0)
         return seconds, nodes, stats
 
     def close(self):
