@@ -11,7 +11,7 @@ process needs a few seconds for it: searches of some milliseconds measure the
 start of a search, not the search.  --depth N searches every position to N
 instead.  --calibrate prints, for every position, the first depth from 12 that takes
 one process at least SECONDS (the table was made with 3, with the default 256 MB
-table, on a 15-core machine doing about 1.6 million nodes per second).
+table, on a 15-core machine doing about 2.1 million nodes per second).
 
 Prints per process count the total time, nodes, nodes per second per process,
 the split statistics, and the speedups against one process (median and
