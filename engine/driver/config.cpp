@@ -45,9 +45,9 @@ int read_config()
         return 0;
     }
 
-    char      line[4096];
+    char line[4096];
     long long number = 0;
-    char      word[4096];
+    char word[4096];
 
     // 1. Transposition table in megabytes.
     if (!next_value_line(file, line, sizeof line) || sscanf(line, "%lld", &number) != 1)

@@ -47,13 +47,13 @@ int book_learning = 1;
 int cpu_count = 1;
 int configured_max_depth = 60;
 
-int       processor_count = 1;
+int processor_count = 1;
 long long physical_memory_mb = 0;
 
 char game_text[GAME_TEXT_SIZE];
 
 uint64_t last_search_nodes = 0;
-int      last_search_ms = 0;
+int last_search_ms = 0;
 
 // Castling rights and en-passant square per game ply, beside game_keys: a repetition
 // is claimed only when these match as well.
@@ -161,8 +161,8 @@ void print_diagram()
 int legal_move_count()
 {
     move_s list[MAX_MOVES];
-    int    n = generate_moves(list);
-    int    legal = 0;
+    int n = generate_moves(list);
+    int legal = 0;
     for (int i = 0; i < n; i++) {
         make_move(list, i);
         if (check_legal(list, i, 1))
@@ -259,7 +259,7 @@ static void engine_turn()
 {
     pondering = 0;
     long long start = now_ms();
-    move_s    move = think();
+    move_s move = think();
     last_search_ms = (int)(now_ms() - start);
     last_search_nodes = nodes;
     search_ply = 0;
@@ -268,7 +268,8 @@ static void engine_turn()
         return;
     }
 
-    int engine_mated = (game_result == 2 && engine_side == 1) || (game_result == 3 && engine_side == 0);
+    int engine_mated =
+        (game_result == 2 && engine_side == 1) || (game_result == 3 && engine_side == 0);
     if (engine_mated || game_result == 1 || game_result >= 4) {
         // A claim made before moving must hold on the board as it stands; otherwise play on.
         int proven = proven_result();
@@ -357,7 +358,8 @@ static void perft_command(const char* args)
     perft(depth);
     log_printf("Raw nodes for depth %d: %" PRIu64 "\n", depth, (uint64_t)perft_nodes);
     gettimeofday(&t1, nullptr);
-    long centis = (t1.tv_usec / 1000 - t0.tv_usec / 1000) / 10 + (long)(t1.tv_sec - t0.tv_sec) * 100;
+    long centis =
+        (t1.tv_usec / 1000 - t0.tv_usec / 1000) / 10 + (long)(t1.tv_sec - t0.tv_sec) * 100;
     log_printf("Time : %.2f\n", centis * 0.01);
 }
 
@@ -442,7 +444,8 @@ static void setboard_command(const char* line)
     int status = set_board_fen(fen);
     if (status != 0) {
         if (!xboard_mode && !uci_mode)
-            log_printf("Illegal position (%s): the board was left unchanged.\n", fen_error_text(status));
+            log_printf("Illegal position (%s): the board was left unchanged.\n",
+                       fen_error_text(status));
         else
             refuse_position_message();
         if (xboard_mode)
@@ -549,9 +552,10 @@ static void dispatch(char* line, const char* original)
     // While a position is being edited, or after it was refused, nothing may search it or
     // make moves on it.
     int board_unusable = edit_mode || position_refused;
-    if (board_unusable && (starts_with(line, "perft", 5) || starts_with(line, "speed", 5) ||
-                           is_exactly(line, "eval") || starts_with(line, "analyze", 7) ||
-                           starts_with(line, "test", 4) || (uci_mode && starts_with(line, "go", 2)))) {
+    if (board_unusable &&
+        (starts_with(line, "perft", 5) || starts_with(line, "speed", 5) ||
+         is_exactly(line, "eval") || starts_with(line, "analyze", 7) ||
+         starts_with(line, "test", 4) || (uci_mode && starts_with(line, "go", 2)))) {
         if (uci_mode && starts_with(line, "go", 2))
             log_printf("bestmove 0000\n");
         else if (!xboard_mode && !uci_mode)
@@ -565,8 +569,7 @@ static void dispatch(char* line, const char* original)
             leave_analyze_mode();
         else if (!xboard_mode && !uci_mode)
             engine_shutdown(0);
-    }
-    else if (is_exactly(line, "diagram") || is_exactly(line, "d"))
+    } else if (is_exactly(line, "diagram") || is_exactly(line, "d"))
         show_board = !show_board;
     else if (starts_with(line, "perft", 5))
         perft_command(line + 5);
@@ -581,22 +584,19 @@ static void dispatch(char* line, const char* original)
     else if (is_exactly(line, "nopost"))
         post_thinking = 0;
     else if (is_exactly(line, "random")) {
-    }
-    else if (is_exactly(line, "hard"))
+    } else if (is_exactly(line, "hard"))
         ponder_enabled = 1;
     else if (is_exactly(line, "easy"))
         ponder_enabled = 0;
     else if (is_exactly(line, "?")) {
-    }
-    else if (is_exactly(line, "white") || is_exactly(line, "black")) {
+    } else if (is_exactly(line, "white") || is_exactly(line, "black")) {
         // A side to move set by hand has no en-passant capture.
         int white = line[0] == 'w';
         if (white_to_play != white)
             ep_target = 0;
         white_to_play = white;
         engine_side = !white;
-    }
-    else if (is_exactly(line, "force"))
+    } else if (is_exactly(line, "force"))
         force_mode = 1;
     else if (starts_with(line, "time", 4))
         xboard_time_command(line);
@@ -613,8 +613,7 @@ static void dispatch(char* line, const char* original)
     else if (starts_with(line, "variant", 7)) {
         compute_keys();
         tt_clear();
-    }
-    else if (starts_with(line, "analyze", 7))
+    } else if (starts_with(line, "analyze", 7))
         xboard_analyze_command();
     else if (starts_with(line, "undo", 4))
         undo_command();
@@ -629,8 +628,7 @@ static void dispatch(char* line, const char* original)
     else if (starts_with(line, "book", 4)) {
         force_mode = 1;
         book_menu();
-    }
-    else if (starts_with(line, "speed", 5))
+    } else if (starts_with(line, "speed", 5))
         speed_test();
     else if (starts_with(line, "result", 6))
         xboard_result_command(line);
@@ -638,16 +636,14 @@ static void dispatch(char* line, const char* original)
         int n = 0;
         sscanf(line + 4, "%d", &n);
         log_printf("pong %d\n", n);
-    }
-    else if (starts_with(line, "fritz", 5))
+    } else if (starts_with(line, "fritz", 5))
         fritz_mode = 1;
     else if (starts_with(line, "reset", 5))
         xboard_reset_command();
     else if (starts_with(line, "setboard", 8))
         setboard_command(original);
     else if (starts_with(line, ".", 1)) {
-    }
-    else if (starts_with(line, "sd", 2))
+    } else if (starts_with(line, "sd", 2))
         sd_command(line);
     else if (starts_with(line, "save", 4))
         tt_save();
@@ -656,8 +652,7 @@ static void dispatch(char* line, const char* original)
     else if (starts_with(line, "protover", 8))
         xboard_protover_command();
     else if (starts_with(line, "accepted", 8)) {
-    }
-    else if (starts_with(line, "rejected", 8))
+    } else if (starts_with(line, "rejected", 8))
         log_printf("Interface does not support a required feature...expect trouble.\n");
     else if (is_exactly(line, "help"))
         help_command();
@@ -668,14 +663,12 @@ static void dispatch(char* line, const char* original)
     else if (starts_with(line, "debug", 5))
         log_printf("info string I have no bugs ;)\n");
     else if (starts_with(line, "ponderhit", 9)) {
-    }
-    else if (starts_with(line, "isready", 7))
+    } else if (starts_with(line, "isready", 7))
         log_printf("readyok\n");
     else if (starts_with(line, "stop", 4)) {
         force_mode = 1;
         engine_side = white_to_play;
-    }
-    else if (starts_with(line, "setoption name", 14))
+    } else if (starts_with(line, "setoption name", 14))
         uci_setoption_command(original);
     else if (starts_with(line, "position", 8))
         uci_position_command(original);
@@ -723,8 +716,7 @@ static void command_loop()
                 print_diagram();
             }
             log_printf("Quillon: ");
-        }
-        else {
+        } else {
             if (((ponder_enabled && !force_mode && game_ply > 0) || analyze_mode) && !edit_mode &&
                 !position_refused && game_result == 0 && !uci_mode) {
                 pondering = 1;

@@ -13,7 +13,7 @@
 #include "driver/protocols.h"
 
 static char pending_line[INPUT_LINE_SIZE];
-static char requeued_line[INPUT_LINE_SIZE];   // a queued line taken out and put back
+static char requeued_line[INPUT_LINE_SIZE]; // a queued line taken out and put back
 
 // A ponder search turns into a normal one: the time for the move is counted from now
 // on top of what the search has already spent.
@@ -32,7 +32,7 @@ static void ponder_hit()
 // Queued "time"/"otim" lines take effect at once, so that a "pong" reflects them.
 static void apply_queued_clocks()
 {
-    int   count = queued_lines;
+    int count = queued_lines;
     char* line = requeued_line;
     for (int i = 0; i < count; i++) {
         unqueue_line(line, INPUT_LINE_SIZE);
@@ -48,12 +48,12 @@ static void apply_queued_clocks()
 // Whether a queued line is more than a display switch (a move, "force", "new", ...).
 static int queue_holds_a_change()
 {
-    int   count = queued_lines, change = 0;
+    int count = queued_lines, change = 0;
     char* line = requeued_line;
     for (int i = 0; i < count; i++) {
         unqueue_line(line, INPUT_LINE_SIZE);
-        if (!is_exactly(line, "post") && !is_exactly(line, "nopost") &&
-            !is_exactly(line, "hard") && !is_exactly(line, "easy"))
+        if (!is_exactly(line, "post") && !is_exactly(line, "nopost") && !is_exactly(line, "hard") &&
+            !is_exactly(line, "easy"))
             change = 1;
         queue_line(line);
     }
@@ -74,7 +74,7 @@ static int multipv_line(const char* line)
     if (strncasecmp(line, "setoption name multipv", 22) != 0)
         return 0;
     const char* value = strcasestr(line + 22, "value");
-    int         n = multipv;
+    int n = multipv;
     if (value && sscanf(value + 5, "%d", &n) == 1)
         multipv = n < 1 ? 1 : n > 60 ? 60 : n;
     return 1;
@@ -84,7 +84,7 @@ static int multipv_line(const char* line)
 static int uci_search_line(char* line)
 {
     char lower[64];
-    int  i = 0;
+    int i = 0;
     for (; line[i] && i < 63; i++)
         lower[i] = (char)tolower((unsigned char)line[i]);
     lower[i] = 0;
@@ -114,8 +114,8 @@ static int uci_search_line(char* line)
         tt_load();
         return 0;
     }
-    if (starts_with(lower, "stop", 4) || is_exactly(lower, "quit") || starts_with(lower, "position", 8) ||
-        starts_with(lower, "go", 2)) {
+    if (starts_with(lower, "stop", 4) || is_exactly(lower, "quit") ||
+        starts_with(lower, "position", 8) || starts_with(lower, "go", 2)) {
         queue_line(line);
         uci_hold_bestmove = 0;
         return 1;
@@ -133,7 +133,7 @@ static int uci_search_line(char* line)
 static int xboard_search_line(char* line)
 {
     char lower[64];
-    int  i = 0;
+    int i = 0;
     for (; line[i] && i < 63; i++)
         lower[i] = (char)tolower((unsigned char)line[i]);
     lower[i] = 0;
@@ -210,7 +210,7 @@ int input_pending()
         return 0;
     while (reader_line_ready()) {
         if (reader_at_eof())
-            return 1;   // the loop reads the end of input and shuts down
+            return 1; // the loop reads the end of input and shuts down
         if (reader_read_line(pending_line, sizeof pending_line) < 0)
             return 1;
         log_input_line(pending_line);

@@ -13,7 +13,7 @@
 #include "driver/protocols.h"
 #include "driver/engine_modules.h"
 
-int  log_enabled = 0;
+int log_enabled = 0;
 char log_file_name[4096] = "quillon.log";
 
 // Keeps writing until every byte is out; 0 on success, -1 when the descriptor is gone.
@@ -74,7 +74,7 @@ static int thinking_line(const char* t)
         while (*t >= '0' && *t <= '9')
             t++;
         if (field == 0 && *t != ' ' && *t != 0)
-            t++;   // a mark after the ply, as in "9&"
+            t++; // a mark after the ply, as in "9&"
         if (*t != ' ' && !(field == 3 && (*t == 0 || *t == '\n')))
             return 0;
     }
@@ -88,8 +88,9 @@ static const char* line_prefix(const char* line)
     if (*line == '\n' || *line == 0)
         return nullptr;
     if (uci_mode) {
-        static const char* const uci_words[] = {"id ", "option ", "uciok", "readyok", "bestmove",
-                                                "info", "copyprotection", "registration"};
+        static const char* const uci_words[] = {
+            "id ",      "option ", "uciok",          "readyok",
+            "bestmove", "info",    "copyprotection", "registration"};
         for (const char* w : uci_words)
             if (begins(line, w))
                 return nullptr;
@@ -97,8 +98,9 @@ static const char* line_prefix(const char* line)
     }
     if (xboard_mode) {
         static const char* const xboard_words[] = {
-            "move ", "feature ", "pong ", "tellics", "telluser", "tellusererror", "Illegal move",
-            "Error (", "1-0", "0-1", "1/2-1/2", "resign", "offer draw", "Hint:", "stat01:", "#"};
+            "move ",        "feature ", "pong ",   "tellics", "telluser", "tellusererror",
+            "Illegal move", "Error (",  "1-0",     "0-1",     "1/2-1/2",  "resign",
+            "offer draw",   "Hint:",    "stat01:", "#"};
         for (const char* w : xboard_words)
             if (begins(line, w))
                 return nullptr;
@@ -142,8 +144,8 @@ void log_printf(const char* fmt, ...)
         return;
 
     // Most lines fit the stack buffer; long thinking lines get a heap buffer.
-    char    small[8192];
-    char*   text = small;
+    char small[8192];
+    char* text = small;
     va_list args;
     va_start(args, fmt);
     int length = vsnprintf(small, sizeof small, fmt, args);
@@ -164,9 +166,9 @@ void log_printf(const char* fmt, ...)
         uci_wait_for_release();
 
     // Under the protocols every line start is checked, which may add a few prefixes.
-    char*  out = text;
+    char* out = text;
     size_t out_length = (size_t)length;
-    char   filtered_small[8192 + 1024];
+    char filtered_small[8192 + 1024];
     if (uci_mode || xboard_mode) {
         size_t lines = 1;
         for (int i = 0; i < length; i++)
@@ -175,12 +177,10 @@ void log_printf(const char* fmt, ...)
         out = room <= sizeof filtered_small ? filtered_small : (char*)malloc(room);
         if (!out) {
             out = text;
-        }
-        else {
+        } else {
             out_length = filter_protocol(text, (size_t)length, out);
         }
-    }
-    else if (length > 0)
+    } else if (length > 0)
         at_line_start = text[length - 1] == '\n';
 
     print_lock_acquire();
@@ -202,7 +202,7 @@ void log_input_line(const char* line)
     if (!log_enabled || !is_master)
         return;
     size_t length = strlen(line);
-    char*  text = (char*)malloc(length + 4);
+    char* text = (char*)malloc(length + 4);
     if (!text)
         return;
     text[0] = '<';

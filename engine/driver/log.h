@@ -1,8 +1,8 @@
 // log.h - the one output routine and the log file that mirrors the dialogue.
 #pragma once
 
-extern int  log_enabled;          // append all output and input to log_file_name
-extern char log_file_name[4096];  // "quillon.log" unless the configuration names another
+extern int log_enabled;          // append all output and input to log_file_name
+extern char log_file_name[4096]; // "quillon.log" unless the configuration names another
 
 // printf-style text to standard output (one write per call) and, when logging is on,
 // appended to the log file. Prints nothing in a worker process. A failed write to

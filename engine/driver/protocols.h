@@ -11,7 +11,7 @@ void xboard_analyze_command();
 void leave_analyze_mode();
 void xboard_result_command(const char* line);
 void xboard_reset_command();
-int  edit_mode_line(const char* line);   // a line edit mode takes before other commands
+int edit_mode_line(const char* line); // a line edit mode takes before other commands
 void edit_command(const char* line);
 
 // "go" in every mode (uci.cpp): the console and xboard form, or a UCI search.

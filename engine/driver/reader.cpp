@@ -12,14 +12,14 @@
 
 int queued_lines = 0;
 
-static char   in_buffer[65536];
-static int    in_start = 0;   // next unread character
-static int    in_end = 0;     // end of the characters read
-static int    in_eof = 0;     // the descriptor reported end of input (or an error)
-static int    pushed_back = -1;
+static char in_buffer[65536];
+static int in_start = 0; // next unread character
+static int in_end = 0;   // end of the characters read
+static int in_eof = 0;   // the descriptor reported end of input (or an error)
+static int pushed_back = -1;
 
-static char** queue = nullptr;   // oldest first
-static int    queue_capacity = 0;
+static char** queue = nullptr; // oldest first
+static int queue_capacity = 0;
 
 // Moves the unread characters to the front and reads once more; blocks when asked.
 static int fill_buffer(int blocking)
@@ -132,7 +132,7 @@ int reader_read_line(char* buffer, int size)
 void queue_line(const char* line)
 {
     if (queued_lines == queue_capacity) {
-        int    capacity = queue_capacity ? 2 * queue_capacity : 40;
+        int capacity = queue_capacity ? 2 * queue_capacity : 40;
         char** grown = (char**)realloc(queue, (size_t)capacity * sizeof(char*));
         if (!grown)
             return;

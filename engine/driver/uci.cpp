@@ -61,18 +61,23 @@ void uci_command()
     if (cache_mb < 1)
         cache_mb = 1;
     int cpus = cpu_count < 1 ? 1 : cpu_count > cpus_max() ? cpus_max() : cpu_count;
-    int draw = personality.draw_score < -75 ? -75 : personality.draw_score > 75 ? 75 : personality.draw_score;
+    int draw = personality.draw_score < -75  ? -75
+               : personality.draw_score > 75 ? 75
+                                             : personality.draw_score;
 
     log_printf("\nid name Quillon 1.6\n");
     log_printf("id author Brenwick\n");
     log_printf("option name Hash type spin default %lld min 1 max %lld\n", hash_mb, hash_max_mb());
-    log_printf("option name NalimovPath type string default %s\n", egtb_path[0] ? egtb_path : "<empty>");
-    log_printf("option name NalimovCache type spin default %lld min 1 max %lld\n", cache_mb, cache_max_mb());
+    log_printf("option name NalimovPath type string default %s\n",
+               egtb_path[0] ? egtb_path : "<empty>");
+    log_printf("option name NalimovCache type spin default %lld min 1 max %lld\n", cache_mb,
+               cache_max_mb());
     log_printf("option name Ponder type check default true\n");
     log_printf("option name MultiPV type spin default 1 min 1 max 60\n");
     log_printf("option name CPUs type spin default %d min 1 max %d\n", cpus, cpus_max());
     log_printf("option name Drawscore (centipawns) type spin default %d min -75 max 75\n", draw);
-    log_printf("option name Anti Human mode type check default %s\n", personality.anti_human ? "true" : "false");
+    log_printf("option name Anti Human mode type check default %s\n",
+               personality.anti_human ? "true" : "false");
     log_printf("option name Personality type string default <empty>\n");
     log_printf("option name Store brain type button\n");
     log_printf("option name Load brain type button\n");
@@ -93,18 +98,48 @@ void uci_newgame_command()
 // Option names as the host sends them (compared whole, ignoring case), in the order the
 // engine has always tested its keys.
 enum {
-    OPT_CLEAR_HASH, OPT_HASH, OPT_NALIMOV_PATH, OPT_NALIMOV_CACHE, OPT_MULTIPV, OPT_STRENGTH,
-    OPT_MAX_DEPTH, OPT_CPUS, OPT_PONDER, OPT_SELECTIVITY, OPT_EXTRA_TACTICS, OPT_NULLMOVE,
-    OPT_STYLE, OPT_TACTICAL_SEARCH, OPT_DRAWSCORE, OPT_LIMIT_EXTENSIONS, OPT_FORWARD_PRUNING,
-    OPT_FUTILITY_PRUNING, OPT_SINGULAR_EXTENSIONS, OPT_STORE_BRAIN, OPT_LOAD_BRAIN,
-    OPT_LAZY_EVAL, OPT_PAWN, OPT_KNIGHT, OPT_BISHOP, OPT_ROOK, OPT_QUEEN, OPT_BISHOP_PAIR,
-    OPT_ATTRACTION, OPT_MOBILITY, OPT_PAWN_STRUCTURE, OPT_PASSED_PAWNS, OPT_KING_SAFETY,
-    OPT_PIECE_PLACEMENT, OPT_ANTI_HUMAN, OPT_PERSONALITY, OPT_NONE
+    OPT_CLEAR_HASH,
+    OPT_HASH,
+    OPT_NALIMOV_PATH,
+    OPT_NALIMOV_CACHE,
+    OPT_MULTIPV,
+    OPT_STRENGTH,
+    OPT_MAX_DEPTH,
+    OPT_CPUS,
+    OPT_PONDER,
+    OPT_SELECTIVITY,
+    OPT_EXTRA_TACTICS,
+    OPT_NULLMOVE,
+    OPT_STYLE,
+    OPT_TACTICAL_SEARCH,
+    OPT_DRAWSCORE,
+    OPT_LIMIT_EXTENSIONS,
+    OPT_FORWARD_PRUNING,
+    OPT_FUTILITY_PRUNING,
+    OPT_SINGULAR_EXTENSIONS,
+    OPT_STORE_BRAIN,
+    OPT_LOAD_BRAIN,
+    OPT_LAZY_EVAL,
+    OPT_PAWN,
+    OPT_KNIGHT,
+    OPT_BISHOP,
+    OPT_ROOK,
+    OPT_QUEEN,
+    OPT_BISHOP_PAIR,
+    OPT_ATTRACTION,
+    OPT_MOBILITY,
+    OPT_PAWN_STRUCTURE,
+    OPT_PASSED_PAWNS,
+    OPT_KING_SAFETY,
+    OPT_PIECE_PLACEMENT,
+    OPT_ANTI_HUMAN,
+    OPT_PERSONALITY,
+    OPT_NONE
 };
 
 struct option_name_s {
     const char* name;
-    int         option;
+    int option;
 };
 
 static const option_name_s option_names[] = {
@@ -151,32 +186,58 @@ static const option_name_s option_names[] = {
 static int option_setting(int option)
 {
     switch (option) {
-    case OPT_STRENGTH: return SET_STRENGTH;
-    case OPT_MAX_DEPTH: return SET_MAX_DEPTH;
-    case OPT_SELECTIVITY: return SET_SELECTIVITY;
-    case OPT_EXTRA_TACTICS: return SET_EXTRA_TACTICS;
-    case OPT_NULLMOVE: return SET_NULLMOVE_MODE;
-    case OPT_STYLE: return SET_STYLE;
-    case OPT_TACTICAL_SEARCH: return SET_TACTICAL_SEARCH;
-    case OPT_DRAWSCORE: return SET_DRAW_SCORE;
-    case OPT_LIMIT_EXTENSIONS: return SET_LIMIT_EXTENSIONS;
-    case OPT_FORWARD_PRUNING: return SET_FORWARD_PRUNING;
-    case OPT_FUTILITY_PRUNING: return SET_FUTILITY_PRUNING;
-    case OPT_SINGULAR_EXTENSIONS: return SET_SINGULAR_EXTENSIONS;
-    case OPT_LAZY_EVAL: return SET_LAZY_EVAL;
-    case OPT_PAWN: return SET_PAWN;
-    case OPT_KNIGHT: return SET_KNIGHT;
-    case OPT_BISHOP: return SET_BISHOP;
-    case OPT_ROOK: return SET_ROOK;
-    case OPT_QUEEN: return SET_QUEEN;
-    case OPT_BISHOP_PAIR: return SET_BISHOP_PAIR;
-    case OPT_ATTRACTION: return SET_ATTRACTION;
-    case OPT_MOBILITY: return SET_MOBILITY;
-    case OPT_PAWN_STRUCTURE: return SET_PAWN_STRUCTURE;
-    case OPT_PASSED_PAWNS: return SET_PASSED_PAWNS;
-    case OPT_KING_SAFETY: return SET_KING_SAFETY;
-    case OPT_PIECE_PLACEMENT: return SET_PIECE_PLACEMENT;
-    case OPT_ANTI_HUMAN: return SET_ANTI_HUMAN;
+    case OPT_STRENGTH:
+        return SET_STRENGTH;
+    case OPT_MAX_DEPTH:
+        return SET_MAX_DEPTH;
+    case OPT_SELECTIVITY:
+        return SET_SELECTIVITY;
+    case OPT_EXTRA_TACTICS:
+        return SET_EXTRA_TACTICS;
+    case OPT_NULLMOVE:
+        return SET_NULLMOVE_MODE;
+    case OPT_STYLE:
+        return SET_STYLE;
+    case OPT_TACTICAL_SEARCH:
+        return SET_TACTICAL_SEARCH;
+    case OPT_DRAWSCORE:
+        return SET_DRAW_SCORE;
+    case OPT_LIMIT_EXTENSIONS:
+        return SET_LIMIT_EXTENSIONS;
+    case OPT_FORWARD_PRUNING:
+        return SET_FORWARD_PRUNING;
+    case OPT_FUTILITY_PRUNING:
+        return SET_FUTILITY_PRUNING;
+    case OPT_SINGULAR_EXTENSIONS:
+        return SET_SINGULAR_EXTENSIONS;
+    case OPT_LAZY_EVAL:
+        return SET_LAZY_EVAL;
+    case OPT_PAWN:
+        return SET_PAWN;
+    case OPT_KNIGHT:
+        return SET_KNIGHT;
+    case OPT_BISHOP:
+        return SET_BISHOP;
+    case OPT_ROOK:
+        return SET_ROOK;
+    case OPT_QUEEN:
+        return SET_QUEEN;
+    case OPT_BISHOP_PAIR:
+        return SET_BISHOP_PAIR;
+    case OPT_ATTRACTION:
+        return SET_ATTRACTION;
+    case OPT_MOBILITY:
+        return SET_MOBILITY;
+    case OPT_PAWN_STRUCTURE:
+        return SET_PAWN_STRUCTURE;
+    case OPT_PASSED_PAWNS:
+        return SET_PASSED_PAWNS;
+    case OPT_KING_SAFETY:
+        return SET_KING_SAFETY;
+    case OPT_PIECE_PLACEMENT:
+        return SET_PIECE_PLACEMENT;
+    case OPT_ANTI_HUMAN:
+        return SET_ANTI_HUMAN;
     }
     return -1;
 }
@@ -221,7 +282,8 @@ void uci_setoption_command(const char* original)
         name++;
     const char* value_word = nullptr;
     for (const char* s = name; (s = strcasestr(s, "value")) != nullptr; s += 5) {
-        if ((s == name || s[-1] == ' ' || s[-1] == '\t') && (s[5] == 0 || s[5] == ' ' || s[5] == '\t')) {
+        if ((s == name || s[-1] == ' ' || s[-1] == '\t') &&
+            (s[5] == 0 || s[5] == ' ' || s[5] == '\t')) {
             value_word = s;
             break;
         }
@@ -251,7 +313,7 @@ void uci_setoption_command(const char* original)
 
     // 2. Apply it.
     long long number = 0;
-    int       setting = option_setting(option);
+    int setting = option_setting(option);
     switch (option) {
     case OPT_CLEAR_HASH:
         tt_clear();
@@ -300,7 +362,8 @@ void uci_setoption_command(const char* original)
         break;
     case OPT_MAX_DEPTH:
         if (number_value(value, &number))
-            configured_max_depth = set_personality_value(setting, clamp_int(number, -1000000, 1000000));
+            configured_max_depth =
+                set_personality_value(setting, clamp_int(number, -1000000, 1000000));
         break;
     case OPT_CPUS:
         if (number_value(value, &number)) {
@@ -332,11 +395,12 @@ void uci_setoption_command(const char* original)
     case OPT_NULLMOVE:
     case OPT_STYLE:
     case OPT_TACTICAL_SEARCH: {
-        static const char* const nullmove_words[] = {"disabled", "conservative", "aggressive", "mixed", "dynamic"};
+        static const char* const nullmove_words[] = {"disabled", "conservative", "aggressive",
+                                                     "mixed", "dynamic"};
         static const char* const style_words[] = {"defensive", "neutral", "offensive"};
         static const char* const tactical_words[] = {"never", "sometimes", "always"};
         int w = option == OPT_NULLMOVE ? word_value(value, nullmove_words, 5)
-              : option == OPT_STYLE    ? word_value(value, style_words, 3)
+                : option == OPT_STYLE  ? word_value(value, style_words, 3)
                                        : word_value(value, tactical_words, 3);
         if (w < 0 && option == OPT_STYLE && strcasestr(value, "balanced"))
             w = 1;
@@ -349,7 +413,8 @@ void uci_setoption_command(const char* original)
     case OPT_SELECTIVITY:
     case OPT_DRAWSCORE:
         if (number_value(value, &number)) {
-            int v = option == OPT_DRAWSCORE ? clamp_int(number, -75, 75) : clamp_int(number, -1000000, 1000000);
+            int v = option == OPT_DRAWSCORE ? clamp_int(number, -75, 75)
+                                            : clamp_int(number, -1000000, 1000000);
             if (*personality_field(setting) != v) {
                 set_personality_value(setting, v);
                 restart_workers();
@@ -412,9 +477,8 @@ void uci_position_command(const char* original)
         game_ply = 0;
         ponder_move = move_s{};
         position_changed();
-    }
-    else if (fen) {
-        char   fen_text[512];
+    } else if (fen) {
+        char fen_text[512];
         const char* start = fen + 3;
         while (*start == ' ')
             start++;
@@ -425,7 +489,7 @@ void uci_position_command(const char* original)
         fen_text[length] = 0;
         if (set_board_fen(fen_text) != 0) {
             log_printf("info string Illegal position: %s\n", fen_text);
-            refuse_go_once();   // the old position stays, and the next "go" answers 0000
+            refuse_go_once(); // the old position stays, and the next "go" answers 0000
             return;
         }
         engine_side = white_to_play;
@@ -437,8 +501,7 @@ void uci_position_command(const char* original)
         eval_margin = 200;
         king_safety_margin = 200;
         position_changed();
-    }
-    else
+    } else
         return;
     refuse_next_go = 0;
 
@@ -446,7 +509,7 @@ void uci_position_command(const char* original)
     if (moves) {
         game_text[0] = 0;
         const char* p = moves + 5;
-        char        word[16];
+        char word[16];
         for (;;) {
             while (*p == ' ' || *p == '\t')
                 p++;
@@ -495,7 +558,7 @@ void uci_position_command(const char* original)
 static int go_value(const char* line, const char* word, long long* value)
 {
     const char* p = line;
-    size_t      n = strlen(word);
+    size_t n = strlen(word);
     while ((p = strstr(p, word)) != nullptr) {
         int word_start = p == line || p[-1] == ' ' || p[-1] == '\t';
         int word_end = p[n] == ' ' || p[n] == '\t' || p[n] == 0;
@@ -530,7 +593,6 @@ int fixed_time_with_margin(long long ms)
         aim = 10;
     return centis_of_ms(aim);
 }
-
 
 static int no_legal_move()
 {
@@ -573,7 +635,7 @@ static void uci_go(const char* line)
 
     // 2. The limits of this line, clocks first.
     long long v;
-    int       clock_given = 0;
+    int clock_given = 0;
     if (go_value(line, "wtime", &v) > 0) {
         (engine_side ? time_left : opponent_time) = centis_of_ms(v);
         clock_given = 1;
@@ -582,8 +644,7 @@ static void uci_go(const char* line)
         (engine_side ? opponent_time : time_left) = centis_of_ms(v);
         clock_given = 1;
     }
-    if (go_value(line, engine_side ? "winc" : "binc", &v) > 0)
-    {
+    if (go_value(line, engine_side ? "winc" : "binc", &v) > 0) {
         // Milliseconds; the search reads centiseconds, so 100 ms stays 10 cs.
         long long ms = v < 0 ? 0 : v > 100000000 ? 100000000 : v;
         increment_secs = (int)(ms / 1000);
@@ -602,7 +663,8 @@ static void uci_go(const char* line)
     int mate_given = has_word(line, "mate");
     static int reported = 0;
     if ((nodes_given || mate_given || has_word(line, "searchmoves")) && !reported) {
-        log_printf("info string go nodes, mate and searchmoves are not supported; searching by depth and time\n");
+        log_printf("info string go nodes, mate and searchmoves are not supported; searching by "
+                   "depth and time\n");
         reported = 1;
     }
     // A depth, node or mate limit without a clock searches without a time limit.

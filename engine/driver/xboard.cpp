@@ -37,7 +37,8 @@ void xboard_time_command(const char* line)
     if (operator_time != 0) {
         int s = time_left / 100;
         log_printf("original time_left: %d minutes %d seconds\n", s / 60, s % 60);
-        long long corrected = time_left - 100LL * (lost_time + (long long)(game_ply / 2) * operator_time);
+        long long corrected =
+            time_left - 100LL * (lost_time + (long long)(game_ply / 2) * operator_time);
         time_left = corrected < 0 ? 0 : (int)corrected;
         s = time_left / 100;
         log_printf("corrected time_left: %d minutes %d seconds\n", s / 60, s % 60);
@@ -47,14 +48,13 @@ void xboard_time_command(const char* line)
 void xboard_level_command(const char* line)
 {
     const char* text = line + 5;
-    long   moves = moves_per_control, minutes = base_minutes, seconds = 0;
+    long moves = moves_per_control, minutes = base_minutes, seconds = 0;
     // The increment may have a fraction ("level 0 2 0.5"): it is kept in centiseconds.
     double increment = increment_centis > 0 ? increment_centis / 100.0 : increment_secs;
     if (strchr(text, ':')) {
         if (sscanf(text, "%ld %ld:%ld %lf", &moves, &minutes, &seconds, &increment) < 3)
             return;
-    }
-    else {
+    } else {
         if (sscanf(text, "%ld %ld %lf", &moves, &minutes, &increment) < 2)
             return;
     }

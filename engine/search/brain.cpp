@@ -8,7 +8,8 @@
 
 #include "search/tt.h"
 
-namespace {
+namespace
+{
 
 // The design sends these messages straight to standard output, not to the log.
 void say(const char* text)
@@ -33,13 +34,12 @@ inline void put32(unsigned char* p, uint32_t v)
 
 inline uint32_t get32(const unsigned char* p)
 {
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) |
-           ((uint32_t)p[3] << 24);
+    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
 }
 
-constexpr uint32_t CHUNK = 4096;   // buckets per read or write
+constexpr uint32_t CHUNK = 4096; // buckets per read or write
 
-}  // namespace
+} // namespace
 
 int tt_save()
 {

@@ -127,7 +127,8 @@ int pick_move(int* scores, int count)
 // occupancy minus the pieces already used up; after each capture the slider attacks are
 // recomputed, which brings in the x-rays behind the piece that just left (of either colour).
 // The mover itself is taken out first, which uncovers what stood behind it.
-namespace {
+namespace
+{
 
 // Nearest blocker along one ray: rays towards lower bit numbers (left, up, up-left,
 // up-right) meet it at the highest set bit, the others at the lowest.
@@ -155,7 +156,7 @@ inline uint64_t diagonal_attacks(int bit, uint64_t occ)
            ray_attack(RAY_DOWN_LEFT, bit, occ) | ray_attack(RAY_DOWN_RIGHT, bit, occ);
 }
 
-}  // namespace
+} // namespace
 
 int see(int from_sq, int to_sq, int side, int promo_piece)
 {
@@ -164,17 +165,17 @@ int see(int from_sq, int to_sq, int side, int promo_piece)
     const int target = board[to_sq];
     uint64_t occ = all_occ & ~bit_mask[bit_of_square[from_sq]];
 
-    const uint64_t straight = piece_bb[white_rook] | piece_bb[black_rook] |
-                              piece_bb[white_queen] | piece_bb[black_queen];
+    const uint64_t straight =
+        piece_bb[white_rook] | piece_bb[black_rook] | piece_bb[white_queen] | piece_bb[black_queen];
     const uint64_t diagonal = piece_bb[white_bishop] | piece_bb[black_bishop] |
                               piece_bb[white_queen] | piece_bb[black_queen];
-    const uint64_t kings = bit_mask[bit_of_square[white_king_sq]] |
-                           bit_mask[bit_of_square[black_king_sq]];
-    uint64_t attackers =
-        (white_pawn_from[to] & piece_bb[white_pawn]) | (black_pawn_from[to] & piece_bb[black_pawn]) |
-        (knight_attacks[to] & (piece_bb[white_knight] | piece_bb[black_knight])) |
-        (king_attacks[to] & kings) | (straight_attacks(to, occ) & straight) |
-        (diagonal_attacks(to, occ) & diagonal);
+    const uint64_t kings =
+        bit_mask[bit_of_square[white_king_sq]] | bit_mask[bit_of_square[black_king_sq]];
+    uint64_t attackers = (white_pawn_from[to] & piece_bb[white_pawn]) |
+                         (black_pawn_from[to] & piece_bb[black_pawn]) |
+                         (knight_attacks[to] & (piece_bb[white_knight] | piece_bb[black_knight])) |
+                         (king_attacks[to] & kings) | (straight_attacks(to, occ) & straight) |
+                         (diagonal_attacks(to, occ) & diagonal);
     attackers &= occ;
 
     int gains[40];
@@ -182,15 +183,15 @@ int see(int from_sq, int to_sq, int side, int promo_piece)
     int victim = is_piece(target) ? abs_value(target) : 0;
     if (!is_piece(target) && (mover == white_pawn || mover == black_pawn) &&
         (to_sq - from_sq) % 12 != 0)
-        victim = abs_value(white_pawn);   // en passant
+        victim = abs_value(white_pawn); // en passant
     gains[0] = victim;
     int on_square = promo_piece ? abs_value(promo_piece) : abs_value(mover);
-    int white = side ? 0 : 1;   // the opponent answers first
+    int white = side ? 0 : 1; // the opponent answers first
     // Least valuable first: pawn, knight, bishop, rook, queen, king.
-    static const int order_white[6] = {white_pawn, white_knight, white_bishop, white_rook,
-                                       white_queen, white_king};
-    static const int order_black[6] = {black_pawn, black_knight, black_bishop, black_rook,
-                                       black_queen, black_king};
+    static const int order_white[6] = {white_pawn, white_knight, white_bishop,
+                                       white_rook, white_queen,  white_king};
+    static const int order_black[6] = {black_pawn, black_knight, black_bishop,
+                                       black_rook, black_queen,  black_king};
     while (depth < 38) {
         uint64_t mine = attackers & (white ? white_occ : black_occ);
         if (!mine)
@@ -215,7 +216,8 @@ int see(int from_sq, int to_sq, int side, int promo_piece)
         on_square = abs_value(code);
         occ &= ~pick;
         // What the departed piece uncovers.
-        attackers |= (straight_attacks(to, occ) & straight) | (diagonal_attacks(to, occ) & diagonal);
+        attackers |=
+            (straight_attacks(to, occ) & straight) | (diagonal_attacks(to, occ) & diagonal);
         attackers &= occ;
         white ^= 1;
     }

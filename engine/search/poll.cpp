@@ -5,11 +5,12 @@
 #include "search/pending.h"
 #include "search/search.h"
 
-namespace {
+namespace
+{
 
 int64_t start_ms;
 uint64_t last_poll_block = ~0ull;
-int near_deadline;   // poll every 2^8 nodes once the end of the allotment is close
+int near_deadline; // poll every 2^8 nodes once the end of the allotment is close
 // The poll interval in use: at most 2^node_check_shift nodes, and shorter while polls
 // come more than 2 ms apart, so "stop", "isready" and "?" are answered within a few
 // milliseconds whatever the speed of the machine.
@@ -32,7 +33,7 @@ void stop_now()
     stop_all_workers();
 }
 
-}  // namespace
+} // namespace
 
 void mark_search_start()
 {

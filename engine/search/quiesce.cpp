@@ -7,16 +7,20 @@
 #include "search/search.h"
 #include "search/tt.h"
 
-namespace {
+namespace
+{
 
 inline int victim_value(const move_s& m)
 {
     return m.captured_piece != empty_square ? abs_value(m.captured_piece) : 0;
 }
 
-inline bool captures(const move_s& m) { return m.captured_piece != empty_square; }
+inline bool captures(const move_s& m)
+{
+    return m.captured_piece != empty_square;
+}
 
-}  // namespace
+} // namespace
 
 int draw_score_here()
 {

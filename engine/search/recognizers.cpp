@@ -6,7 +6,8 @@
 #include "search/pending.h"
 #include "search/search.h"
 
-namespace {
+namespace
+{
 
 uint32_t signature_mask[32];
 recognizer_fn recognizer_slot[64];
@@ -17,15 +18,25 @@ struct material_s {
 
 material_s count_material()
 {
-    return material_s{piece_tally[white_pawn],  piece_tally[white_knight], piece_tally[white_bishop],
-                      piece_tally[white_rook],  piece_tally[white_queen],  piece_tally[black_pawn],
-                      piece_tally[black_knight], piece_tally[black_bishop], piece_tally[black_rook],
-                      piece_tally[black_queen]};
+    return material_s{piece_tally[white_pawn],   piece_tally[white_knight],
+                      piece_tally[white_bishop], piece_tally[white_rook],
+                      piece_tally[white_queen],  piece_tally[black_pawn],
+                      piece_tally[black_knight], piece_tally[black_bishop],
+                      piece_tally[black_rook],   piece_tally[black_queen]};
 }
 
-inline int file_index(int sq) { return file_of[sq]; }   // 1..8
-inline int rank_index(int sq) { return rank_of[sq]; }   // 1..8
-inline int square_at(int file, int rank) { return 26 + (file - 1) + 12 * (rank - 1); }
+inline int file_index(int sq)
+{
+    return file_of[sq];
+} // 1..8
+inline int rank_index(int sq)
+{
+    return rank_of[sq];
+} // 1..8
+inline int square_at(int file, int rank)
+{
+    return 26 + (file - 1) + 12 * (rank - 1);
+}
 inline int distance(int a, int b)
 {
     int df = file_index(a) - file_index(b), dr = rank_index(a) - rank_index(b);
@@ -38,7 +49,10 @@ inline bool on_corner(int sq)
     int f = file_index(sq), r = rank_index(sq);
     return (f == 1 || f == 8) && (r == 1 || r == 8);
 }
-inline bool light_square(int sq) { return ((file_index(sq) + rank_index(sq)) & 1) == 1; }
+inline bool light_square(int sq)
+{
+    return ((file_index(sq) + rank_index(sq)) & 1) == 1;
+}
 
 inline int side_total(const material_s& m, int white)
 {
@@ -318,7 +332,7 @@ int rec_bishop_pawn(int* score)
 
 constexpr int SIG_P = 16, SIG_N = 8, SIG_B = 4, SIG_R = 2, SIG_Q = 1;
 
-}  // namespace
+} // namespace
 
 int material_signature(int white_side)
 {
@@ -387,7 +401,8 @@ void init_recognizers()
 }
 
 // ---- King-attack signs for the dynamic null-move reduction ----
-namespace {
+namespace
+{
 
 inline bool holds(int file, int rank, int code)
 {
@@ -422,7 +437,7 @@ int signs_against(int white_king)
                 heavy++;
     if (heavy > 1)
         signs++;
-    int wing;   // 1 king side (files f-h), -1 queen side (a-c), 0 centre
+    int wing; // 1 king side (files f-h), -1 queen side (a-c), 0 centre
     if (kf >= 6)
         wing = 1;
     else if (kf <= 3)
@@ -445,7 +460,7 @@ int signs_against(int white_king)
         int qsq = find_piece(queen);
         if (qsq) {
             int qf = file_index(qsq), qr = rank_index(qsq);
-            int cf = middle, cr = rel(2);   // the square in front of the corner (g7 / b7)
+            int cf = middle, cr = rel(2); // the square in front of the corner (g7 / b7)
             bool eyes = qf == outer || qf == middle || qf - qr == cf - cr || qf + qr == cf + cr;
             if (eyes)
                 signs++;
@@ -474,7 +489,7 @@ int signs_against(int white_king)
     return signs;
 }
 
-}  // namespace
+} // namespace
 
 int king_attack_signs()
 {

@@ -24,7 +24,8 @@ int best_move_changes;
 move_s last_iteration_best;
 int completed_depth;
 
-namespace {
+namespace
+{
 
 char multipv_lines[MAX_MOVES + 1][PV_TEXT_SIZE];
 
@@ -36,7 +37,7 @@ int shown_depth = -1, shown_score;
 move_s* root_list;
 int root_index = -1;
 int root_move_made;
-int root_number;   // 1-based number of the move being searched
+int root_number; // 1-based number of the move being searched
 
 // UCI hosts always get thinking lines; "post" switches them for the console and xboard.
 inline bool thinking_wanted()
@@ -58,7 +59,10 @@ void append(char* buffer, size_t size, const char* text)
     snprintf(buffer + len, size - len, "%s", text);
 }
 
-int centis_now() { return elapsed_centis(); }
+int centis_now()
+{
+    return elapsed_centis();
+}
 
 // Row 1 of the PV: the root move followed by the line its search found.
 void copy_root_pv(const move_s& m)
@@ -72,7 +76,10 @@ void copy_root_pv(const move_s& m)
     pv_length[1] = len > 2 ? len : 2;
 }
 
-uint64_t node_total() { return all_process_nodes(); }
+uint64_t node_total()
+{
+    return all_process_nodes();
+}
 
 // Text of a move in the current position: coordinates under UCI, algebraic otherwise.
 void move_text(const move_s& m, char* text)
@@ -120,7 +127,7 @@ struct root_undo_guard {
     }
 };
 
-}  // namespace
+} // namespace
 
 int shown_mate(int score)
 {
@@ -150,8 +157,7 @@ static void uci_score(int score, char* text, size_t size)
 
 // Moves made from the current position along the table's best moves, as text.
 // `made` and `count` hold the line so far (the caller takes everything back).
-static void extend_pv_from_table(char* buffer, size_t size, move_s* made, int* count,
-                                 int limit)
+static void extend_pv_from_table(char* buffer, size_t size, move_s* made, int* count, int limit)
 {
     uint64_t seen[MAX_PLY];
     int seen_n = 0;
@@ -245,7 +251,8 @@ void print_pv(int score)
         char sc[32];
         uci_score(score, sc, sizeof sc);
         log_printf("info currmove %s currmovenumber %d\n", currmove_text, root_number);
-        log_printf("info depth %d seldepth %d time %d nodes %" PRIu64 " %s tbhits %d multipv 1 pv %s\n",
+        log_printf("info depth %d seldepth %d time %d nodes %" PRIu64
+                   " %s tbhits %d multipv 1 pv %s\n",
                    iteration_depth, seldepth, cs * 10, node_total(), sc, tb_hits, line);
         return;
     }
@@ -391,7 +398,7 @@ void print_search_totals()
     if (uci_mode)
         return;
     log_printf("EGTB Hits: %d  EGTB Probes: %d\n", tb_hits, tb_probes);
-    print_split_stats();   // "SMP splits: ..." summed over every process of the search
+    print_split_stats(); // "SMP splits: ..." summed over every process of the search
 }
 
 move_s root_search(int alpha, int beta, int depth)

@@ -13,7 +13,8 @@ int iteration_depth, seldepth;
 uint64_t nodes, qnodes;
 search_stats_s search_stats;
 
-namespace {
+namespace
+{
 
 // Extension schedule: full near the root, shrinking with distance (D = iteration depth).
 inline int schedule(int p, int a, int b, int c)
@@ -48,7 +49,6 @@ bool tablebase_probe_wanted()
            (tb_max_pieces >= 3 && n <= 3) || (tb_max_pieces >= 3 && n == 4 && p <= d + 1);
 }
 
-
 inline void copy_pv_row(int ply, const move_s& m)
 {
     pv[ply][ply] = m;
@@ -60,7 +60,7 @@ inline void copy_pv_row(int ply, const move_s& m)
     pv_length[ply] = len > ply + 1 ? len : ply + 1;
 }
 
-}  // namespace
+} // namespace
 
 void record_quiet_cutoff(const move_s& m, int depth)
 {
@@ -139,17 +139,16 @@ int search_move(search_node_s* n, int i, int fut_count, int lmr_count, int child
     if (p < max_ply + 1 && gives) {
         e = schedule(p, 8, 4, 2);
         search_stats.check_exts++;
-        if (personality.extra_tactics && single_reply_ext == 0 && p >= 2 &&
-            in_check_at[p - 2] && (p < 5 || !in_check_at[p - 4]))
+        if (personality.extra_tactics && single_reply_ext == 0 && p >= 2 && in_check_at[p - 2] &&
+            (p < 5 || !in_check_at[p - 4]))
             e += schedule(p, 6, 3, 1);
         int lead = mover_white ? material_sum : -material_sum;
         if (lead > 1300 + lazy_margin / 2)
             e /= 2;
     }
     // b) Pawn to the seventh or promotion.
-    if (p < max_ply + 1 &&
-        ((mover == white_pawn && rank_of[m.to_sq] >= 7) ||
-         (mover == black_pawn && rank_of[m.to_sq] <= 2) || m.promo_piece)) {
+    if (p < max_ply + 1 && ((mover == white_pawn && rank_of[m.to_sq] >= 7) ||
+                            (mover == black_pawn && rank_of[m.to_sq] <= 2) || m.promo_piece)) {
         e += schedule(p, 6, 3, 1);
         search_stats.pawn_exts++;
     }
@@ -202,8 +201,8 @@ int search_move(search_node_s* n, int i, int fut_count, int lmr_count, int child
     int v = 0;
     bool searched = false;
     bool skip = false;
-    if (personality.futility_pruning && !in_check && !mate_threat && fut_count > 4 &&
-        depth <= 24 && (e == 0 || reduction) && -eval(-alpha - 1, -alpha) <= alpha) {
+    if (personality.futility_pruning && !in_check && !mate_threat && fut_count > 4 && depth <= 24 &&
+        (e == 0 || reduction) && -eval(-alpha - 1, -alpha) <= alpha) {
         skip = true;
         n->pruned = 1;
     }
@@ -211,8 +210,7 @@ int search_move(search_node_s* n, int i, int fut_count, int lmr_count, int child
         // d. Search it.
         count_node(0);
         if (first) {
-            v = -search(-beta, -alpha, depth + e - 8, 0, child_recapture, child_single,
-                        child_ctx);
+            v = -search(-beta, -alpha, depth + e - 8, 0, child_recapture, child_single, child_ctx);
         } else {
             v = -search(-alpha - 1, -alpha, depth + e - 8, 0, child_recapture, child_single,
                         child_ctx);
@@ -221,8 +219,8 @@ int search_move(search_node_s* n, int i, int fut_count, int lmr_count, int child
                     e += reduction;
                 if (v < beta || reduction) {
                     search_stats.researches++;
-                    v = -search(-beta, -alpha, depth + e - 8, 0, child_recapture,
-                                child_single, child_ctx);
+                    v = -search(-beta, -alpha, depth + e - 8, 0, child_recapture, child_single,
+                                child_ctx);
                 }
             }
         }
@@ -233,8 +231,8 @@ int search_move(search_node_s* n, int i, int fut_count, int lmr_count, int child
     return searched ? 1 : 0;
 }
 
-int search(int alpha, int beta, int depth, int after_null, int recapture_ext,
-           int single_reply_ext, int worker_ctx)
+int search(int alpha, int beta, int depth, int after_null, int recapture_ext, int single_reply_ext,
+           int worker_ctx)
 {
     const int ply = search_ply;
     const int max_ply = search_depth_limit();
@@ -344,10 +342,18 @@ int search(int alpha, int beta, int depth, int after_null, int recapture_ext,
             // b. Reduction by mode.
             int R;
             switch (personality.nullmove_mode) {
-            case 1: R = 24; break;
-            case 2: R = 32; break;
-            case 3: R = depth >= 48 ? 32 : 24; break;
-            default: R = (depth <= 40 || king_attack_signs()) ? 24 : 32; break;
+            case 1:
+                R = 24;
+                break;
+            case 2:
+                R = 32;
+                break;
+            case 3:
+                R = depth >= 48 ? 32 : 24;
+                break;
+            default:
+                R = (depth <= 40 || king_attack_signs()) ? 24 : 32;
+                break;
             }
             // c. Pass the move.
             const int saved_ep = ep_target;
@@ -449,8 +455,8 @@ int search(int alpha, int beta, int depth, int after_null, int recapture_ext,
                 break;
             if (legal && v >= beta && ++cuts >= 2) {
                 search_stats.multicut_cutoffs++;
-                tt_store(beta, alpha, beta, table_best < 0 ? TT_NO_MOVE : table_best, 0, 0,
-                         depth, singular_extended);
+                tt_store(beta, alpha, beta, table_best < 0 ? TT_NO_MOVE : table_best, 0, 0, depth,
+                         singular_extended);
                 return beta;
             }
         }
@@ -482,8 +488,8 @@ int search(int alpha, int beta, int depth, int after_null, int recapture_ext,
             in_check_at[ply + 1] = gives_check(moves, i) ? 1 : 0;
             count_node(0);
             if (tested == 0) {
-                int v = -search(-alpha - 1, -alpha, depth - 32, 0, recapture_ext,
-                                single_reply_ext, worker_ctx);
+                int v = -search(-alpha - 1, -alpha, depth - 32, 0, recapture_ext, single_reply_ext,
+                                worker_ctx);
                 if (!(v > alpha))
                     fail = true;
             } else {

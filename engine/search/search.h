@@ -8,40 +8,40 @@
 
 // Score scale: centipawns from the side to move's view. A side mated at ply p scores p - MATE.
 constexpr int MATE = 32768;
-constexpr int MATE_BOUND = 32268;     // |score| above this is a mate score
-constexpr int ONE_PLY = 8;            // depths inside the search are eighths of a ply
-constexpr int ILLEGAL_SCORE = 50000;  // quiesce: the side to move can capture the king
+constexpr int MATE_BOUND = 32268;    // |score| above this is a mate score
+constexpr int ONE_PLY = 8;           // depths inside the search are eighths of a ply
+constexpr int ILLEGAL_SCORE = 50000; // quiesce: the side to move can capture the king
 constexpr int SCORE_REMOVED = -1000000;
-constexpr int MAX_SEARCH_DEPTH = 60;  // max_depth is kept within 1..60
+constexpr int MAX_SEARCH_DEPTH = 60; // max_depth is kept within 1..60
 constexpr int MAX_ITERATIONS = 32;
 constexpr int NO_TIME_LIMIT = 99999999;
 constexpr int PV_TEXT_SIZE = 8192;
 
 // ---- Move decision and time (think.cpp) ----
-extern int time_for_move;          // centiseconds for this move, NO_TIME_LIMIT = none
-extern int time_extension_state;   // 0, 1 or 2
-extern int node_check_shift;       // poll every 2^n nodes, 8..17
+extern int time_for_move;        // centiseconds for this move, NO_TIME_LIMIT = none
+extern int time_extension_state; // 0, 1 or 2
+extern int node_check_shift;     // poll every 2^n nodes, 8..17
 extern move_s comp_move, temp_move;
 extern int last_score;
-extern move_s ponder_move;         // expected reply of the opponent, all zero when none
+extern move_s ponder_move; // expected reply of the opponent, all zero when none
 extern char ponder_text[16];
-extern move_s prepared_reply;      // our answer found while pondering on ponder_move
+extern move_s prepared_reply; // our answer found while pondering on ponder_move
 extern uint64_t prepared_key;
 extern int prepared_valid;
-extern int game_phase;             // 0 opening, 1 middlegame, 2 endgame
+extern int game_phase; // 0 opening, 1 middlegame, 2 endgame
 extern int time_failure, failed, time_exit, new_best_pending;
-extern char pv_line_text[PV_TEXT_SIZE];   // last principal variation as text
-extern int decision_score;         // score of the move decided (last completed iteration)
-extern int increment_centis;       // increment per move in centiseconds (sub-second kept)
+extern char pv_line_text[PV_TEXT_SIZE]; // last principal variation as text
+extern int decision_score;              // score of the move decided (last completed iteration)
+extern int increment_centis;            // increment per move in centiseconds (sub-second kept)
 
 move_s think();
 int allocate_time();
 void classify_phase();
-int clamp_max_depth(int depth);    // 1..60
-int elapsed_centis();              // since search_start
+int clamp_max_depth(int depth); // 1..60
+int elapsed_centis();           // since search_start
 int elapsed_millis();
 void mark_search_start();
-void reset_search_state();         // "new" and start-up: pondering state, tables of the search
+void reset_search_state(); // "new" and start-up: pondering state, tables of the search
 
 // ---- Root search and output (root.cpp) ----
 extern int root_best_score, root_best_index;
@@ -60,11 +60,11 @@ void print_pv(int score);
 void print_fail_high(int score, const move_s& move);
 void print_fail_low(int score, const move_s& move);
 void print_multipv(int score, int number, const move_s& move);
-void pv_text(char* buffer);        // at least PV_TEXT_SIZE bytes
+void pv_text(char* buffer); // at least PV_TEXT_SIZE bytes
 void print_stat01();
 void print_search_totals();
-void print_final_uci_info();       // the closing "info depth ... pv ..." line of a UCI search
-int shown_mate(int score);         // moves to mate of a mate score (signed)
+void print_final_uci_info(); // the closing "info depth ... pv ..." line of a UCI search
+int shown_mate(int score);   // moves to mate of a mate score (signed)
 
 // ---- Principal search (search.cpp) ----
 extern int iteration_depth, seldepth;
@@ -73,22 +73,21 @@ struct search_stats_s {
     int null_tries, null_cutoffs;
     int first_cutoffs, cutoffs;
     int multicut_tries, multicut_cutoffs;
-    int singular_exts, check_exts, single_reply_exts, mate_threat_exts, recapture_exts,
-        pawn_exts;
+    int singular_exts, check_exts, single_reply_exts, mate_threat_exts, recapture_exts, pawn_exts;
     int researches;
 };
 extern search_stats_s search_stats;
 
-int search(int alpha, int beta, int depth, int after_null, int recapture_ext,
-           int single_reply_ext, int worker_ctx);
+int search(int alpha, int beta, int depth, int after_null, int recapture_ext, int single_reply_ext,
+           int worker_ctx);
 // One move of a node (its make, extensions, pruning, search and unmake), shared with the
 // split points: -1 illegal, 0 pruned, 1 searched with its score in *score.
 struct search_node_s;
 int search_move(search_node_s* n, int i, int fut_count, int lmr_count, int child_ctx, int* score);
-void record_quiet_cutoff(const move_s& m, int depth);   // history and killers of a quiet move
+void record_quiet_cutoff(const move_s& m, int depth); // history and killers of a quiet move
 int is_repetition();
 int king_attack_signs();
-int draw_score_here();             // draw_score from the side to move's view
+int draw_score_here(); // draw_score from the side to move's view
 
 // ---- Endgame recognizers (recognizers.cpp) ----
 enum { REC_UPPER = 1, REC_LOWER = 2, REC_EXACT = 3, REC_NONE = 4 };
@@ -96,7 +95,7 @@ typedef int (*recognizer_fn)(int* score);
 int material_signature(int white_side);
 void register_recognizer(int signature_a, int signature_b, recognizer_fn recognizer);
 int probe_recognizer(int* score);
-int recognizer_registered();       // a recognizer exists for the two signatures on the board
+int recognizer_registered(); // a recognizer exists for the two signatures on the board
 void init_recognizers();
 
 // ---- Quiescence, ordering, exchange evaluation, polling (quiesce.cpp, order.cpp) ----
@@ -110,10 +109,10 @@ extern int searching_pv;
 
 int quiesce(int alpha, int beta, int qdepth, int checks, int qply, int worker_ctx);
 void order_moves(move_s* moves, int* gain, int* scores, int count, int best_index, int margin);
-int pick_move(int* scores, int count);   // -1 when none is left
+int pick_move(int* scores, int count); // -1 when none is left
 int see(int from_sq, int to_sq, int side, int promo_piece);
-int search_poll();                        // 1 = stop
-int search_poll_waiting();                // the same at once, for a waiting split owner
+int search_poll();         // 1 = stop
+int search_poll_waiting(); // the same at once, for a waiting split owner
 void clear_ordering_tables();
 
 // Small helpers shared by the search files.
@@ -126,8 +125,11 @@ inline int pieces_of(int white)
     return piece_tally[black_knight] + piece_tally[black_bishop] + piece_tally[black_rook] +
            piece_tally[black_queen];
 }
-inline int abs_value(int code) { return piece_value[code] < 0 ? -piece_value[code] : piece_value[code]; }
-int search_depth_limit();         // max_depth kept within 1..60
+inline int abs_value(int code)
+{
+    return piece_value[code] < 0 ? -piece_value[code] : piece_value[code];
+}
+int search_depth_limit(); // max_depth kept within 1..60
 inline void count_node(int quiescence)
 {
     nodes++;
@@ -141,10 +143,13 @@ inline void store_search_key()
     if (index >= 0 && index < GAME_HISTORY_SIZE)
         game_keys[index] = hash_key;
 }
-int in_check_class();   // is_attacked class of a checker of the side to move, 0 when none
+int in_check_class(); // is_attacked class of a checker of the side to move, 0 when none
 
 inline bool same_move(const move_s& a, const move_s& b)
 {
     return a.from_sq == b.from_sq && a.to_sq == b.to_sq && a.promo_piece == b.promo_piece;
 }
-inline bool is_null_move(const move_s& m) { return m.from_sq == 0 && m.to_sq == 0; }
+inline bool is_null_move(const move_s& m)
+{
+    return m.from_sq == 0 && m.to_sq == 0;
+}

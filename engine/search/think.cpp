@@ -31,7 +31,8 @@ char pv_line_text[PV_TEXT_SIZE];
 int decision_score;
 int increment_centis;
 
-namespace {
+namespace
+{
 
 // Collects the legal moves of the side to move (evasions when in check).
 int legal_moves(move_s* out)
@@ -134,7 +135,7 @@ void sleep_ms(int ms)
     nanosleep(&ts, nullptr);
 }
 
-}  // namespace
+} // namespace
 
 int clamp_max_depth(int depth)
 {
@@ -330,8 +331,9 @@ move_s think()
     // 7. The phase of the game.
     classify_phase();
     if (!uci_mode)
-        log_printf(game_phase == 0 ? "Opening phase.\n"
-                                   : (game_phase == 1 ? "Middlegame phase.\n" : "Endgame phase.\n"));
+        log_printf(game_phase == 0
+                       ? "Opening phase.\n"
+                       : (game_phase == 1 ? "Middlegame phase.\n" : "Endgame phase.\n"));
 
     // 8. Time for the move.
     // The prepared reply comes first: after a ponder hit the time was already spent on it,
@@ -402,9 +404,8 @@ move_s think()
         if (seldepth < iteration_depth)
             seldepth = iteration_depth;
         // b. No new iteration once the time is extended or mostly used.
-        if (iteration_depth > 2 &&
-            (time_extension_state != 0 ||
-             (fixed_time == 0 && elapsed_centis() > 0.4 * time_for_move)))
+        if (iteration_depth > 2 && (time_extension_state != 0 ||
+                                    (fixed_time == 0 && elapsed_centis() > 0.4 * time_for_move)))
             break;
         // c. Aspiration window around the last score.
         int alpha = last - 40, beta = last + 40;
@@ -470,8 +471,7 @@ move_s think()
                 completed_depth = iteration_depth;
             if (!uci_mode && multipv == 1 && iteration_depth > 2)
                 print_pv(last);
-            candidate = (pv_length[1] >= 3 && same_move(pv[1][1], comp_move)) ? pv[1][2]
-                                                                              : move_s{};
+            candidate = (pv_length[1] >= 3 && same_move(pv[1][1], comp_move)) ? pv[1][2] : move_s{};
         }
         // j. A mate found within the depth searched.
         if (iteration_depth > 2 && root_best_score > MATE_BOUND &&

@@ -14,7 +14,8 @@ uint32_t tt_entries = TT_DEFAULT_ENTRIES;
 int tt_age = 1;
 uint32_t tt_probes, tt_hits, tt_stores, tt_overwrites;
 
-namespace {
+namespace
+{
 
 // Decoded form of one entry of a bucket.
 struct slot_s {
@@ -46,7 +47,10 @@ inline uint32_t bucket_index(uint64_t key)
     return static_cast<uint32_t>(((unsigned __int128)low * tt_entries) >> 64);
 }
 
-inline int flag_age(uint32_t flags) { return (flags >> 10) & 7; }
+inline int flag_age(uint32_t flags)
+{
+    return (flags >> 10) & 7;
+}
 
 void decode(const uint32_t* w, slot_s* a, slot_s* b)
 {
@@ -135,7 +139,7 @@ int answer(const slot_s& s, int required_depth, int beta, tt_hit* out)
     return TT_SHALLOW;
 }
 
-}  // namespace
+} // namespace
 
 int tt_probe(int required_depth, int beta, tt_hit* out)
 {

@@ -40,11 +40,10 @@ struct tt_hit {
     int null_ok;
 };
 
-extern tt_entry* tt_table;     // base of the shared mapping
-extern uint32_t tt_entries;    // number of buckets
-extern int tt_age;             // 1..7, advanced at every move decision
+extern tt_entry* tt_table;  // base of the shared mapping
+extern uint32_t tt_entries; // number of buckets
+extern int tt_age;          // 1..7, advanced at every move decision
 extern uint32_t tt_probes, tt_hits, tt_stores, tt_overwrites;
-
 
 constexpr uint32_t TT_DEFAULT_ENTRIES = 300000;
 
@@ -55,7 +54,7 @@ void tt_store(int score, int alpha, int beta, int best_index, int mate_threat, i
 // A learned position: depth in plies, stored as depth * ONE_PLY into entry B.
 void tt_store_learned(uint64_t key, int black_to_move, int best_index, int score, int depth);
 void tt_clear();
-void tt_next_age();   // 1, 2, ..., 7, 1, ...
+void tt_next_age(); // 1, 2, ..., 7, 1, ...
 
 // Brings the current position's bucket towards the cache ahead of its probe.
 void tt_prefetch();
@@ -70,7 +69,7 @@ int tt_best_index();
 void tt_create();
 void tt_attach();
 void tt_release();
-void tt_unlink_name();   // the master's shutdown path (also from signal handlers)
+void tt_unlink_name(); // the master's shutdown path (also from signal handlers)
 
 // Sizing in megabytes, computed in 64 bits. A size below 1 MB or above physical memory is
 // refused with a message and the previous size stays; returns 1 when the size was taken.

@@ -13,12 +13,13 @@
 #include "search/pending.h"
 #include "search/tt.h"
 
-namespace {
+namespace
+{
 
 int tt_fd = -1;
 size_t tt_mapped_bytes = 0;
 char tt_name[64];
-int tt_owner = 0;   // this process created the object and unlinks it
+int tt_owner = 0; // this process created the object and unlinks it
 
 void make_name(int instance)
 {
@@ -113,7 +114,7 @@ void map_or_exit(size_t bytes)
     print_allocated();
 }
 
-}  // namespace
+} // namespace
 
 void tt_create()
 {

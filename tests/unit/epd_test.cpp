@@ -6,7 +6,7 @@
 struct epd_case {
     const char* line;
     const char* san;
-    int         solved;
+    int solved;
 };
 
 const epd_case epd_cases[] = {
@@ -16,8 +16,10 @@ const epd_case epd_cases[] = {
     {"4k3/8/8/8/8/8/8/3QK3 w - - bm Qe4; id \"x\";", "e4", 0},
     {"4k3/8/8/8/8/8/8/3QK3 w - - bm Qe4; id \"x\";", "Qe4", 1},
     // Check and annotation marks are ignored on both sides.
-    {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - bm Qxf7#; id \"m\";", "Qxf7#", 1},
-    {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - bm Qxf7; id \"m\";", "Qxf7#", 1},
+    {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - bm Qxf7#; id \"m\";", "Qxf7#",
+     1},
+    {"r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - bm Qxf7; id \"m\";", "Qxf7#",
+     1},
     {"8/8/8/8/8/8/8/K6k w - - bm Kb2!; id \"a\";", "Kb2", 1},
     // "am": the move to avoid, with or without its check sign.
     {"8/8/8/8/8/8/8/K6k w - - am Qxf7; id \"a\";", "Qxf7+", 0},

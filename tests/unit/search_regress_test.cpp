@@ -10,7 +10,8 @@
 #include "search/pending.h"
 #include "search/search.h"
 
-namespace {
+namespace
+{
 
 struct regress_env : ::testing::Environment {
     void SetUp() override
@@ -56,7 +57,7 @@ TEST(strength_regress, uci_sub_second_increment_enters_the_allotment)
     go_command("go wtime 5000 btime 5000 winc 100 binc 100");
     EXPECT_EQ(time_left, 500);
     EXPECT_EQ(increment_centis, 10);
-    EXPECT_EQ(allocate_time(), 37);   // 500 / 16 + two thirds of 10 (the clock is short)
+    EXPECT_EQ(allocate_time(), 37); // 500 / 16 + two thirds of 10 (the clock is short)
     // Whole seconds as before.
     go_command("go wtime 60000 btime 60000 winc 2000 binc 2000");
     EXPECT_EQ(increment_secs, 2);
@@ -80,9 +81,10 @@ TEST(strength_regress, xboard_fractional_increment)
     EXPECT_EQ(moves_per_control, 40);
 }
 
-}  // namespace
+} // namespace
 
-namespace {
+namespace
+{
 
 // The exchange evaluator gives Black the same gains as White in the mirrored position.
 struct see_mirror_case {
@@ -108,9 +110,10 @@ TEST(strength_regress, see_is_colour_blind)
     }
 }
 
-}  // namespace
+} // namespace
 
-namespace {
+namespace
+{
 
 // The check test after a move agrees with the attack test, discovered checks, castling,
 // en passant and promotions included; the capture generator finds every legal capture and
@@ -185,9 +188,10 @@ TEST(strength_regress, check_and_capture_generators_agree)
     }
 }
 
-}  // namespace
+} // namespace
 
-namespace {
+namespace
+{
 
 // The table keeps the best move as an index into the generated list, so the list of a
 // position must come out the same after any sequence of moves made and taken back.
@@ -235,4 +239,4 @@ TEST(strength_regress, move_list_order_survives_make_and_unmake)
     }
 }
 
-}  // namespace
+} // namespace

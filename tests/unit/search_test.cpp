@@ -10,7 +10,8 @@
 #include "search/pending.h"
 #include "search/search.h"
 
-namespace {
+namespace
+{
 
 struct search_env : ::testing::Environment {
     void SetUp() override
@@ -37,16 +38,16 @@ struct clock_case {
 TEST(search_time, allocate_time_examples)
 {
     const clock_case cases[] = {
-        {40, 0, 30000, 0, 1, 0, 1093},          // 29900 / 41 = 729.3, 1.5 times that
-        {40, 0, 30000, 1, 1, 0, 1093},          // UCI: moves to go + 1
-        {40, 20, 30000, 0, 1, 0, 1446},         // 10 moves played: 29900 / 31 * 1.5
-        {0, 0, 24000, 0, 0, 0, 1000},           // sudden death: / 24
-        {0, 0, 21000, 0, 1, 0, 1000},           // pondering: / 21
-        {0, 0, 32000, 0, 0, 50, 2050},          // half-second increment kept: 32000/16 + 50
-        {0, 0, 31000, 0, 1, 200, 3018},         // 31000 / (24-3-8-2) + 200
+        {40, 0, 30000, 0, 1, 0, 1093},  // 29900 / 41 = 729.3, 1.5 times that
+        {40, 0, 30000, 1, 1, 0, 1093},  // UCI: moves to go + 1
+        {40, 20, 30000, 0, 1, 0, 1446}, // 10 moves played: 29900 / 31 * 1.5
+        {0, 0, 24000, 0, 0, 0, 1000},   // sudden death: / 24
+        {0, 0, 21000, 0, 1, 0, 1000},   // pondering: / 21
+        {0, 0, 32000, 0, 0, 50, 2050},  // half-second increment kept: 32000/16 + 50
+        {0, 0, 31000, 0, 1, 200, 3018}, // 31000 / (24-3-8-2) + 200
     };
-    int saved[7] = {moves_per_control, game_ply, time_left, uci_mode, ponder_enabled,
-                    increment_centis, increment_secs};
+    int saved[7] = {moves_per_control, game_ply,         time_left,     uci_mode,
+                    ponder_enabled,    increment_centis, increment_secs};
     personality.anti_human = 0;
     for (const clock_case& c : cases) {
         moves_per_control = c.moves;
@@ -146,7 +147,7 @@ TEST(search_pick, selection_rules)
     int removed[3] = {SCORE_REMOVED, SCORE_REMOVED, SCORE_REMOVED};
     EXPECT_EQ(pick_move(removed, 3), -1);
     int scores[5] = {5, 9, 9, -3, 9};
-    EXPECT_EQ(pick_move(scores, 5), 1);   // first of equals
+    EXPECT_EQ(pick_move(scores, 5), 1); // first of equals
     EXPECT_EQ(pick_move(scores, 5), 2);
     EXPECT_EQ(pick_move(scores, 5), 4);
     EXPECT_EQ(pick_move(scores, 5), 0);
@@ -221,7 +222,7 @@ TEST(search_repetition, single_recurrence_inside_the_window)
     game_keys[10] = hash_key;
     game_keys[8] = 5;
     game_keys[6] = hash_key;
-    EXPECT_FALSE(is_repetition());   // entries 11, 9, 7... step from g + p = 11
+    EXPECT_FALSE(is_repetition()); // entries 11, 9, 7... step from g + p = 11
     game_keys[11] = hash_key;
     game_keys[9] = hash_key;
     EXPECT_TRUE(is_repetition());
@@ -243,21 +244,21 @@ TEST(search_recognizers, table_of_results)
         {"8/8/8/4k3/8/8/8/4K3 w - - 0 1", REC_EXACT, 0},
         {"8/8/8/4k3/8/8/8/3NK3 w - - 0 1", REC_EXACT, 0},
         {"8/8/8/4k3/8/8/8/2NNK3 b - - 0 1", REC_EXACT, 0},
-        {"k7/8/8/8/8/8/8/2NNK3 w - - 0 1", REC_NONE, 0},          // bare king in a corner
+        {"k7/8/8/8/8/8/8/2NNK3 w - - 0 1", REC_NONE, 0}, // bare king in a corner
         {"8/8/8/4k3/8/8/8/3BK3 w - - 0 1", REC_EXACT, 0},
-        {"8/3n4/8/4k3/8/8/8/3BK3 w - - 0 1", REC_EXACT, 0},       // minor against minor
+        {"8/3n4/8/4k3/8/8/8/3BK3 w - - 0 1", REC_EXACT, 0}, // minor against minor
         {"8/3b4/8/4k3/8/8/8/3BK3 b - - 0 1", REC_EXACT, 0},
         {"8/8/8/4k3/8/8/8/3QK3 w - - 0 1", REC_LOWER, 1000},
         {"8/8/8/4k3/8/8/8/3QK3 b - - 0 1", REC_UPPER, -1000},
         {"8/8/8/4k3/8/8/8/R3K2R w - - 0 1", REC_LOWER, 1100},
         {"8/8/8/4k3/8/8/8/3RKQ2 w - - 0 1", REC_LOWER, 550},
         {"8/8/8/4k3/8/8/8/2BNK3 w - - 0 1", REC_LOWER, 800},
-        {"8/8/8/4k3/8/8/8/2B1KB2 w - - 0 1", REC_LOWER, 800},     // bishops of both colours
-        {"8/8/8/4k3/8/8/8/1B2KB2 w - - 0 1", REC_EXACT, 0},        // both on light squares
+        {"8/8/8/4k3/8/8/8/2B1KB2 w - - 0 1", REC_LOWER, 800}, // bishops of both colours
+        {"8/8/8/4k3/8/8/8/1B2KB2 w - - 0 1", REC_EXACT, 0},   // both on light squares
         {"8/8/8/4k3/8/8/8/3QKN2 w - - 0 1", REC_LOWER, 1300},
         {"8/8/8/4k3/8/8/8/3RKN2 b - - 0 1", REC_UPPER, -600},
-        {"8/8/8/4k3/3Q4/8/8/4K3 b - - 0 1", REC_NONE, 0},         // the bare king attacks
-        {"8/8/8/8/4k3/8/4P3/4K3 w - - 0 1", REC_NONE, 0},          // pawn not past the king
+        {"8/8/8/4k3/3Q4/8/8/4K3 b - - 0 1", REC_NONE, 0}, // the bare king attacks
+        {"8/8/8/8/4k3/8/4P3/4K3 w - - 0 1", REC_NONE, 0}, // pawn not past the king
         {"4k3/8/4P3/8/8/8/8/4K3 w - - 0 1", REC_NONE, 0},
         {"8/4P3/8/8/8/8/k7/4K3 w - - 0 1", REC_LOWER, 500},
         // Wrong bishop and rook pawn, defender next to the corner: a draw bound.
@@ -285,14 +286,15 @@ TEST(search_recognizers, signatures_and_registry_slots)
     set_fen("8/8/8/4k3/8/8/P7/1N1QK3 w - - 0 1");
     EXPECT_EQ(material_signature(1), 16 | 8 | 1);
     EXPECT_EQ(material_signature(0), 0);
-    EXPECT_FALSE(recognizer_registered());   // queen, knight and pawn: nothing registered
+    EXPECT_FALSE(recognizer_registered()); // queen, knight and pawn: nothing registered
     set_fen("8/8/8/4k3/8/8/8/3QK3 w - - 0 1");
     EXPECT_TRUE(recognizer_registered());
 }
 
-}  // namespace
+} // namespace
 
-namespace {
+namespace
+{
 
 // ---- search_poll and the time extensions ----
 
@@ -302,8 +304,8 @@ struct poll_state {
 
 poll_state save_poll()
 {
-    return poll_state{time_for_move, time_extension_state, failed, new_best_pending, fixed_time,
-                      time_left, iteration_depth, uci_mode, xboard_mode};
+    return poll_state{time_for_move, time_extension_state, failed,   new_best_pending, fixed_time,
+                      time_left,     iteration_depth,      uci_mode, xboard_mode};
 }
 
 void restore_poll(const poll_state& s)
@@ -332,7 +334,7 @@ TEST(search_poll_rules, extensions_and_stops)
 {
     poll_state saved = save_poll();
     uci_mode = 0;
-    xboard_mode = 0;   // the console never interrupts: input_pending says 0
+    xboard_mode = 0; // the console never interrupts: input_pending says 0
     moves_per_control = 40;
     game_ply = 0;
     ponder_enabled = 1;
@@ -400,9 +402,10 @@ TEST(search_poll_rules, extensions_and_stops)
     restore_poll(saved);
 }
 
-}  // namespace
+} // namespace
 
-namespace {
+namespace
+{
 
 // ---- Output lines ----
 
@@ -507,4 +510,4 @@ TEST(search_output, status_and_totals)
     tb_hits = tb_probes = 0;
 }
 
-}  // namespace
+} // namespace

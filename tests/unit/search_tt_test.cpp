@@ -15,7 +15,8 @@
 #include "search/search.h"
 #include "search/tt.h"
 
-namespace {
+namespace
+{
 
 // A small table in ordinary memory; every key lands in bucket 0 when there is one bucket.
 struct tt_fixture : ::testing::Test {
@@ -75,10 +76,10 @@ TEST_F(tt_fixture, bucket_is_32_bytes_and_check_words_fold_the_data)
     EXPECT_EQ(w[1] ^ w[5], 0x11223344u);
     EXPECT_EQ(depth_a(), 24);
     EXPECT_EQ((w[5] >> 1) & 3, (uint32_t)TT_EXACT);
-    EXPECT_EQ(w[5] & 1, 1u);                    // mate threat A
-    EXPECT_EQ((w[5] >> 8) & 1, 1u);             // singular extended A
-    EXPECT_EQ((w[5] >> 13) & 255, 7u);          // best index A
-    EXPECT_EQ((w[5] >> 21) & 255, 0u);          // B never written
+    EXPECT_EQ(w[5] & 1, 1u);           // mate threat A
+    EXPECT_EQ((w[5] >> 8) & 1, 1u);    // singular extended A
+    EXPECT_EQ((w[5] >> 13) & 255, 7u); // best index A
+    EXPECT_EQ((w[5] >> 21) & 255, 0u); // B never written
     EXPECT_EQ(age(), 3);
     EXPECT_EQ(w[5] >> 29, 0u);
 }
@@ -190,11 +191,11 @@ TEST_F(tt_fixture, mate_score_is_kept_as_distance_from_the_storing_node)
 TEST_F(tt_fixture, bounds_are_capped_at_the_mate_bound)
 {
     hash_key = 90;
-    tt_store(32500, -100, 32400, 0, 0, 0, 16, 0);   // a lower bound
+    tt_store(32500, -100, 32400, 0, 0, 0, 16, 0); // a lower bound
     EXPECT_EQ(raw_score_a(), 32268);
     EXPECT_EQ((buckets[0].word[5] >> 1) & 3, (uint32_t)TT_LOWER);
     tt_next_age();
-    tt_store(-32600, -32500, 100, 0, 0, 0, 16, 0);   // an upper bound
+    tt_store(-32600, -32500, 100, 0, 0, 0, 16, 0); // an upper bound
     EXPECT_EQ(raw_score_a(), -32268);
     EXPECT_EQ((buckets[0].word[5] >> 1) & 3, (uint32_t)TT_UPPER);
 }
@@ -202,7 +203,7 @@ TEST_F(tt_fixture, bounds_are_capped_at_the_mate_bound)
 TEST_F(tt_fixture, shallow_probe_returns_zero_and_a_lower_bounds_score)
 {
     hash_key = 55;
-    tt_store(300, -100, 200, 9, 0, 1, 16, 0);   // 300 >= beta: lower bound
+    tt_store(300, -100, 200, 9, 0, 1, 16, 0); // 300 >= beta: lower bound
     tt_hit h;
     EXPECT_EQ(probe(24, 200, &h), TT_SHALLOW);
     EXPECT_EQ(h.score, 300);
@@ -222,11 +223,11 @@ TEST_F(tt_fixture, upper_bound_below_beta_forbids_the_null_move)
     hash_key = 57;
     tt_store(-50, 0, 100, TT_NO_MOVE, 0, 0, 16, 0);
     tt_hit h;
-    probe(32, 100, &h);     // 16 >= 32 - 24
+    probe(32, 100, &h); // 16 >= 32 - 24
     EXPECT_EQ(h.null_ok, 0);
-    probe(48, 100, &h);     // too shallow for the rule
+    probe(48, 100, &h); // too shallow for the rule
     EXPECT_EQ(h.null_ok, 1);
-    probe(32, -60, &h);     // the bound is not below beta
+    probe(32, -60, &h); // the bound is not below beta
     EXPECT_EQ(h.null_ok, 1);
 }
 
@@ -302,7 +303,7 @@ TEST_F(brain_fixture, round_trip_restores_every_bucket)
     ASSERT_EQ(fread(head, 1, 8, f), 8u);
     fclose(f);
     EXPECT_EQ(head[0] | head[1] << 8 | head[2] << 16 | head[3] << 24, 1000);
-    EXPECT_EQ(head[4], 0x04);   // little-endian first word of bucket 0
+    EXPECT_EQ(head[4], 0x04); // little-endian first word of bucket 0
     EXPECT_EQ(head[7], 0x01);
     tt_clear();
     EXPECT_EQ(buckets[5].word[3], 0u);
@@ -386,7 +387,7 @@ TEST(tt_sizing, megabytes_are_computed_in_64_bits_and_refused_out_of_range)
     EXPECT_EQ(tt_set_size_mb(0), 0);
     EXPECT_EQ(tt_entries, 300000u);
     EXPECT_EQ(tt_set_size_mb(-5), 0);
-    EXPECT_EQ(tt_set_size_mb(1LL << 40), 0);   // a terabyte: above physical memory
+    EXPECT_EQ(tt_set_size_mb(1LL << 40), 0); // a terabyte: above physical memory
     EXPECT_EQ(tt_entries, 300000u);
     EXPECT_EQ(tt_set_size_mb(64), 1);
     EXPECT_EQ(tt_entries, 2097152u);
@@ -395,15 +396,16 @@ TEST(tt_sizing, megabytes_are_computed_in_64_bits_and_refused_out_of_range)
     tt_entries = saved;
 }
 
-}  // namespace
+} // namespace
 
-namespace {
+namespace
+{
 
 TEST_F(tt_fixture, bucket_is_the_low_word_modulo_the_count)
 {
     const uint32_t counts[] = {1000, 300000, 7, 65536, 999983};
     const uint64_t keys[] = {0x0123456789abcdefull, 0xffffffffffffffffull, 0x00000000ffffffffull,
-                             0xdeadbeef00000000ull, 0x12345678ull, 0x80000001ull};
+                             0xdeadbeef00000000ull, 0x12345678ull,         0x80000001ull};
     for (uint32_t n : counts) {
         use_buckets(n);
         for (uint64_t k : keys) {
@@ -417,4 +419,4 @@ TEST_F(tt_fixture, bucket_is_the_low_word_modulo_the_count)
     }
 }
 
-}  // namespace
+} // namespace
