@@ -3,7 +3,6 @@
 #include <cstring>
 #include "board/position.h"
 #include "board/make_move.h"
-#include "book/book.h"
 
 static int piece_of_letter(char ch)
 {
@@ -198,7 +197,6 @@ int set_board_fen(const char* text)
     white_castled = 0;
     black_castled = 0;
     book_ply = 70;
-    book_history_len = 0;
     game_ply = 0;
     fifty_clock = 0;
     search_ply = 0;

@@ -4,8 +4,6 @@
 #include <cstring>
 #include "board/attack_tables.h"
 #include "board/make_move.h"
-#include "search/search.h"
-#include "driver/driver.h"
 
 // clang-format off
 // file_of: the first line is the frame row below rank 1, the third line rank 1.
@@ -206,8 +204,6 @@ void init_board()
     book_ply = 0;
     fifty_clock = 0;
     search_ply = 0;
-    game_phase = 0;
-    game_text[0] = 0;
 }
 
 void clear_board()
@@ -220,7 +216,6 @@ void clear_board()
     material_sum = 0;
     fifty_clock = 0;
     rebuild_piece_lists();
-    game_text[0] = 0;
 }
 
 void rebuild_piece_lists()
@@ -375,4 +370,28 @@ int position_is_ok()
             p ^= zobrist_keys[code][sq];
     }
     return h == hash_key && p == pawn_key;
+}
+
+int is_repetition()
+{
+    const int g = game_ply, p = search_ply, f = fifty_clock;
+    if (f >= 4 && p > 1) {
+        int low = g + p - 1 - f;
+        if (low < 0)
+            low = 0;
+        for (int i = g + p - 3; i >= low; i -= 2)
+            if (i < GAME_HISTORY_SIZE && game_keys[i] == hash_key)
+                return 1;
+        return 0;
+    }
+    if (f >= 6 && p <= 1) {
+        int low = g + p - f;
+        if (low < 0)
+            low = 0;
+        int count = 0;
+        for (int i = g + p; i >= low; i -= 2)
+            if (i < GAME_HISTORY_SIZE && game_keys[i] == hash_key && ++count >= 2)
+                return 1;
+    }
+    return 0;
 }

@@ -143,6 +143,11 @@ extern const int rot45b_source[64];
 // Game history, indexed by game ply.
 extern move_s game_moves[GAME_HISTORY_SIZE];
 extern uint64_t game_keys[GAME_HISTORY_SIZE];
+
+// Whether the position repeats an earlier one within the fifty-move window: inside the
+// search (search_ply > 1) once is enough; at the root and its replies it must have
+// occurred twice before.
+int is_repetition();
 extern undo_s game_undo[GAME_HISTORY_SIZE];
 
 // Results of set_board_fen.

@@ -77,7 +77,7 @@ void learn_file_open();  // start-up: open or create "standard.lrn"
 void learn_file_close(); // shutdown
 void write_learn_record(int depth, int best_index, int score);
 void load_learn_records();
-// Where load_learn_records puts each record (the transposition table's tt_store_learned;
-// the tests look at the records through it).
+// Where load_learn_records puts each record: the engine installs the transposition table's
+// tt_store_learned at start-up (the tests look at the records through it); none, none read.
 extern void (*learn_record_store)(uint64_t key, int black_to_move, int best_index, int score,
                                   int depth);

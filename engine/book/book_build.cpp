@@ -8,7 +8,14 @@
 #include "board/make_move.h"
 #include "board/notation.h"
 #include "book/book.h"
-#include "book/book_deps.h"
+#include "game/game.h"
+#include "game/input.h"
+#include "driver/input.h"
+#include "game/log.h"
+#include "eval/personality.h"
+#include "search/search.h"
+#include "search/tt.h"
+#include "driver/driver.h"
 #include "parallel/smp.h"
 
 int pgn_game = 0;

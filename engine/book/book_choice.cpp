@@ -10,7 +10,12 @@
 #include "board/notation.h"
 #include "book/book.h"
 #include "book/host_book.h"
-#include "book/book_deps.h"
+#include "game/game.h"
+#include "game/input.h"
+#include "game/log.h"
+#include "eval/personality.h"
+#include "search/search.h"
+#include "search/tt.h"
 #include "parallel/smp.h"
 
 book_history_s book_history[BOOK_HISTORY_SIZE];

@@ -6,7 +6,12 @@
 #include "board/make_move.h"
 #include "board/notation.h"
 #include "book/book.h"
-#include "book/book_deps.h"
+#include "game/game.h"
+#include "game/input.h"
+#include "game/log.h"
+#include "eval/personality.h"
+#include "search/search.h"
+#include "search/tt.h"
 
 static const char* const BOOK_NAME = "quillon.bok";
 

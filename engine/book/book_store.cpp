@@ -11,7 +11,12 @@
 #include <unistd.h>
 
 #include "book/book_store.h"
-#include "book/book_deps.h"
+#include "game/game.h"
+#include "game/input.h"
+#include "game/log.h"
+#include "eval/personality.h"
+#include "search/search.h"
+#include "search/tt.h"
 
 FILE* book_file = nullptr;
 

@@ -9,8 +9,8 @@
 #include "board/position.h"
 #include "book/book_manager.h"
 #include "book/host_registry.h"
-#include "driver/driver.h"
-#include "driver/log.h"
+#include "game/game.h"
+#include "game/log.h"
 
 int host_book_enabled;
 int host_book_opened;

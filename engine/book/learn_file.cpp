@@ -10,10 +10,15 @@
 
 #include "board/make_move.h"
 #include "book/book.h"
-#include "book/book_deps.h"
+#include "game/game.h"
+#include "game/input.h"
+#include "game/log.h"
+#include "eval/personality.h"
+#include "search/search.h"
+#include "search/tt.h"
 
 FILE* learn_file = nullptr;
-void (*learn_record_store)(uint64_t, int, int, int, int) = tt_store_learned;
+void (*learn_record_store)(uint64_t, int, int, int, int) = nullptr;
 
 static const char* const LEARN_FILE_NAME = "standard.lrn";
 
@@ -129,7 +134,7 @@ void write_learn_record(int depth, int best_index, int score)
 
 void load_learn_records()
 {
-    if (!learn_file)
+    if (!learn_file || !learn_record_store)
         return;
     if (!lock_file(learn_file, 0, 500)) {
         learn_message("Learn file standard.lrn is in use by another engine, not loading it.");

@@ -4,9 +4,26 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "game/game.h"
 #include "driver/driver.h"
-#include "driver/log.h"
-#include "driver/engine_modules.h"
+#include "game/log.h"
+#include "board/attack_tables.h"
+#include "board/make_move.h"
+#include "board/notation.h"
+#include "board/position.h"
+#include "book/book.h"
+#include "book/host_book.h"
+#include "eval/eval.h"
+#include "eval/personality.h"
+#include "parallel/smp.h"
+#include "parallel/split.h"
+#include "search/smp_search.h"
+#include "search/search.h"
+#include "search/tablebase.h"
+#include "search/tt.h"
+#include "tests/perft.h"
+#include "tests/speed.h"
+#include "game/input.h"
 
 // The next line that does not start with "#", without its line end; 0 at end of file.
 static int next_value_line(FILE* file, char* line, int size)
@@ -87,7 +104,8 @@ int read_config()
     // 8. Personality file, loaded at once.
     if (!next_value_line(file, line, sizeof line) || sscanf(line, "%4095s", word) != 1)
         goto done;
-    load_personality(word);
+    if (load_personality(word))
+        host_book_set_learning_file(personality_name);
 
 done:
     fclose(file);

@@ -1,5 +1,6 @@
 // driver.cpp - start-up of the master (and of workers and the unattended EPD run),
 // the command loop with the engine's turn, and the console commands.
+#include "game/game.h"
 #include "driver/driver.h"
 #include "search/search.h"
 
@@ -14,43 +15,30 @@
 #include <unistd.h>
 
 #include "driver/config.h"
+#include "game/input.h"
 #include "driver/input.h"
-#include "driver/log.h"
-#include "driver/engine_modules.h"
+#include "game/log.h"
+#include "board/attack_tables.h"
+#include "board/make_move.h"
+#include "board/notation.h"
+#include "board/position.h"
+#include "book/book.h"
+#include "book/host_book.h"
+#include "eval/eval.h"
+#include "eval/personality.h"
+#include "parallel/smp.h"
+#include "parallel/split.h"
+#include "search/smp_search.h"
+#include "search/tablebase.h"
+#include "search/tt.h"
+#include "tests/perft.h"
+#include "tests/speed.h"
 #include "driver/protocols.h"
 #include "tests/epd.h"
 
-int xboard_mode = 0;
-int uci_mode = 0;
-int analyze_mode = 0;
-int pondering = 0;
-int post_thinking = 0;
-int ponder_enabled = 1;
-int force_mode = 0;
 int edit_mode = 0;
 int edit_color = 0;
 int show_board = 1;
-int engine_side = 0;
-
-int time_left = 30000;
-int opponent_time = 0;
-int moves_per_control = 40;
-int base_minutes = 5, base_seconds = 0;
-int increment_secs = 0;
-int fixed_time = 0;
-int operator_time = 0;
-int lost_time = 0;
-
-int own_rating = 2600, opponent_rating = 2600;
-int fritz_mode = 0;
-int book_learning = 1;
-int cpu_count = 1;
-int configured_max_depth = 60;
-
-int processor_count = 1;
-long long physical_memory_mb = 0;
-
-char game_text[GAME_TEXT_SIZE];
 
 uint64_t last_search_nodes = 0;
 int last_search_ms = 0;
@@ -91,6 +79,8 @@ static int rights_now()
 
 void position_changed()
 {
+    reset_game_text();
+    game_phase = 0;
     game_rights[0] = rights_now();
     game_result = 0;
     position_refused = 0;
@@ -452,6 +442,7 @@ static void setboard_command(const char* line)
             position_refused = 1;
         return;
     }
+    book_history_len = 0;
     eval_margin = 200;
     king_safety_margin = 200;
     position_changed();
@@ -514,6 +505,19 @@ static void user_move(const char* line)
     }
     log_printf("Illegal move: %s\n", line);
     print_diagram();
+}
+
+// "test": asks for an EPD file and the seconds per move, and runs the suite.
+static void test_command()
+{
+    char name[4096], answer[256];
+    log_printf("\nName of EPD testsuite: ");
+    read_line(name, sizeof name);
+    log_printf("\nTime per move (s): ");
+    read_line(answer, sizeof answer);
+    log_printf("\n");
+    if (run_test_suite(name, atof(answer)))
+        position_changed();
 }
 
 // Commands in the order they are tested; the first match wins.
@@ -622,7 +626,7 @@ static void dispatch(char* line, const char* original)
     else if ((starts_with(line, "edit", 4) && !uci_mode) || edit_mode_line(line))
         edit_command(line);
     else if (starts_with(line, "test", 4))
-        run_test_suite();
+        test_command();
     else if (starts_with(line, "st", 2) && !uci_mode)
         st_command(line);
     else if (starts_with(line, "book", 4)) {
@@ -779,8 +783,19 @@ static void reset_driver_state()
     }
 }
 
+// The host closed our standard output: nobody hears us any more.
+static void output_lost()
+{
+    engine_shutdown(0);
+}
+
 int driver_main(int argc, char** argv)
 {
+    output_lost_hook = output_lost;
+    search_line_hook = search_input_line;
+    settings_block_writer = copy_settings_to_block;
+    learn_record_store = tt_store_learned;
+
     // 1. Master, worker or unattended test run.
     signal(SIGPIPE, SIG_IGN);
     int worker = is_worker_command_line(argc, argv);
@@ -810,8 +825,8 @@ int driver_main(int argc, char** argv)
     configured_max_depth = personality.max_depth;
     if (is_master) {
         install_cleanup_signals();
-        tt_create();
         scoreboard_create();
+        tt_create();
         spawn_workers();
     }
 
@@ -836,7 +851,8 @@ int driver_main(int argc, char** argv)
     // 10. Tablebases and endgame recognizers.
     if (is_master) {
         log_printf("Initializing EGTB\n");
-        tb_initialise();
+        if (!tb_initialise())
+            engine_shutdown(1);
     }
     init_recognizers();
 
@@ -853,7 +869,7 @@ int driver_main(int argc, char** argv)
         log_printf("Tuner\n");
         log_enabled = 1;
         snprintf(log_file_name, sizeof log_file_name, "%s", argv[3]);
-        run_batch(argv[1], argv[2]);
+        engine_shutdown(run_batch(argv[1], argv[2]));
     }
     command_loop();
     return 0;

@@ -4,41 +4,10 @@
 
 #include <stdint.h>
 
-// Protocol and loop state.
-extern int xboard_mode;    // 0 console, 1 after "xboard", 2 after "protover"
-extern int uci_mode;       // 1 after "uci"
-extern int analyze_mode;   // xboard analyze mode, or a UCI infinite/ponder search
-extern int pondering;      // think runs as a ponder or analysis search
-extern int post_thinking;  // print thinking lines
-extern int ponder_enabled; // think on the opponent's time
-extern int force_mode;     // the engine does not move by itself
-extern int edit_mode;      // xboard edit mode
-extern int edit_color;     // 0 white, 1 black pieces are placed in edit mode
-extern int show_board;     // console diagram after moves
-extern int engine_side;    // 1 engine plays white, 0 black
-
-// Clocks (centiseconds unless stated).
-extern int time_left;
-extern int opponent_time;
-extern int moves_per_control; // 0 = whole game
-extern int base_minutes, base_seconds;
-extern int increment_secs; // seconds
-extern int fixed_time;     // fixed time per move, 0 = clock-managed
-extern int operator_time;  // seconds of operator overhead per move (xboard)
-extern int lost_time;      // seconds (xboard)
-
-extern int own_rating, opponent_rating;
-extern int fritz_mode;
-extern int book_learning;        // learning after a game result
-extern int cpu_count;            // processes that search (1 = no workers)
-extern int configured_max_depth; // depth limit of the personality; "new" and "go" restore it
-
-extern int processor_count; // online processors
-extern long long physical_memory_mb;
-
-// The game's moves in algebraic notation, each followed by one space.
-constexpr int GAME_TEXT_SIZE = 131072;
-extern char game_text[GAME_TEXT_SIZE];
+// The command loop's own state.
+extern int edit_mode;  // xboard edit mode
+extern int edit_color; // 0 white, 1 black pieces are placed in edit mode
+extern int show_board; // console diagram after moves
 
 // Figures of the last engine search, for "nps".
 extern uint64_t last_search_nodes;

@@ -6,13 +6,29 @@
 #include <string.h>
 #include <strings.h>
 
+#include "game/game.h"
 #include "driver/driver.h"
+#include "game/input.h"
 #include "driver/input.h"
-#include "driver/log.h"
-#include "driver/engine_modules.h"
+#include "game/log.h"
+#include "board/attack_tables.h"
+#include "board/make_move.h"
+#include "board/notation.h"
+#include "board/position.h"
+#include "book/book.h"
+#include "book/host_book.h"
+#include "eval/eval.h"
+#include "eval/personality.h"
+#include "parallel/smp.h"
+#include "parallel/split.h"
+#include "search/smp_search.h"
+#include "search/search.h"
+#include "search/tablebase.h"
+#include "search/tt.h"
+#include "tests/perft.h"
+#include "tests/speed.h"
 #include "driver/protocols.h"
 
-static char pending_line[INPUT_LINE_SIZE];
 static char requeued_line[INPUT_LINE_SIZE]; // a queued line taken out and put back
 
 // A ponder search turns into a normal one: the time for the move is counted from now
@@ -204,18 +220,13 @@ int search_input_line(char* line)
     return uci_mode ? uci_search_line(line) : xboard_search_line(line);
 }
 
-int input_pending()
+void read_line(char* buffer, int size)
 {
-    if (!xboard_mode && !uci_mode)
-        return 0;
-    while (reader_line_ready()) {
-        if (reader_at_eof())
-            return 1; // the loop reads the end of input and shuts down
-        if (reader_read_line(pending_line, sizeof pending_line) < 0)
-            return 1;
-        log_input_line(pending_line);
-        if (search_input_line(pending_line))
-            return 1;
+    if (queued_lines > 0 && !pondering) {
+        unqueue_line(buffer, size);
+        return;
     }
-    return 0;
+    if (reader_read_line(buffer, size) < 0)
+        engine_shutdown(0);
+    log_input_line(buffer);
 }

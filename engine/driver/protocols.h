@@ -26,11 +26,6 @@ void uci_position_command(const char* original_line);
 // The loop's handler for one line (driver.cpp); also used by the UCI wait for "stop".
 void handle_line(char* line);
 
-// UCI "go infinite"/"go ponder": a "bestmove" the search prints is held back until the
-// host sends "stop" or "ponderhit" (uci.cpp; log.cpp calls it).
-extern int uci_hold_bestmove;
-void uci_wait_for_release();
-
 // The next UCI "go" answers "bestmove 0000" (its position was refused).
 void refuse_go_once();
 // Centiseconds to aim at for a fixed time per move of ms milliseconds.

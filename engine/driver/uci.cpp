@@ -7,14 +7,28 @@
 #include <strings.h>
 
 #include "driver/config.h"
+#include "game/game.h"
 #include "driver/driver.h"
 #include "search/search.h"
+#include "game/input.h"
 #include "driver/input.h"
-#include "driver/log.h"
-#include "driver/engine_modules.h"
+#include "game/log.h"
+#include "board/attack_tables.h"
+#include "board/make_move.h"
+#include "board/notation.h"
+#include "board/position.h"
+#include "book/book.h"
+#include "book/host_book.h"
+#include "eval/eval.h"
+#include "eval/personality.h"
+#include "parallel/smp.h"
+#include "parallel/split.h"
+#include "search/smp_search.h"
+#include "search/tablebase.h"
+#include "search/tt.h"
+#include "tests/perft.h"
+#include "tests/speed.h"
 #include "driver/protocols.h"
-
-int uci_hold_bestmove = 0;
 
 // A refused "position": the next "go" answers the null move.
 static int refuse_next_go = 0;
@@ -337,7 +351,8 @@ void uci_setoption_command(const char* original)
             break;
         snprintf(egtb_path, sizeof egtb_path, "%s", strcasecmp(value, "<empty>") == 0 ? "" : value);
         stop_workers();
-        tb_initialise();
+        if (!tb_initialise())
+            engine_shutdown(1);
         spawn_workers();
         break;
     case OPT_NALIMOV_CACHE: {
@@ -348,7 +363,8 @@ void uci_setoption_command(const char* original)
             break;
         set_egtb_cache_mb(mb);
         stop_workers();
-        tb_initialise();
+        if (!tb_initialise())
+            engine_shutdown(1);
         spawn_workers();
         break;
     }
@@ -450,7 +466,11 @@ void uci_setoption_command(const char* original)
         break;
     case OPT_PERSONALITY:
         if (value[0] && strcasecmp(value, "<empty>") != 0) {
-            load_personality(value);
+            if (load_personality(value)) {
+                host_book_set_learning_file(personality_name);
+                if (workers_running)
+                    restart_workers();
+            }
             configured_max_depth = personality.max_depth;
         }
         break;
@@ -599,24 +619,6 @@ static int no_legal_move()
     return legal_move_count() == 0;
 }
 
-// Waits for "stop" or "ponderhit" (answering what may be answered) before a held
-// "bestmove" goes out.
-void uci_wait_for_release()
-{
-    static char line[INPUT_LINE_SIZE];
-    while (uci_hold_bestmove) {
-        if (reader_read_line(line, sizeof line) < 0) {
-            uci_hold_bestmove = 0;
-            break;
-        }
-        log_input_line(line);
-        search_input_line(line);
-        // A ponder hit with the search already over: the move is ready at once.
-        if (!pondering)
-            uci_hold_bestmove = 0;
-    }
-}
-
 static void uci_go(const char* line)
 {
     // 1. Every "go" starts from no fixed time and the configured depth.
@@ -679,7 +681,7 @@ static void uci_go(const char* line)
         if (ponder || infinite) {
             pondering = 1;
             uci_hold_bestmove = 1;
-            uci_wait_for_release();
+            wait_for_bestmove_release();
             pondering = 0;
         }
         log_printf("bestmove 0000\n");

@@ -4,8 +4,8 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "driver/driver.h"
-#include "driver/log.h"
+#include "game/game.h"
+#include "game/log.h"
 #include "eval/eval_internal.h"
 #include "eval/personality.h"
 

@@ -71,9 +71,7 @@ int set_personality_value(int setting, int value);
 
 void set_default_personality(); // every setting to its default; anti_human and draw_score 0
 void clamp_personality();       // every field into its range
-void load_personality(const char* path);
+// Reads a personality file and applies its weights; 1 when a file was read (the caller
+// then restarts workers and tells the host book), 0 when there was none to read.
+int load_personality(const char* path);
 void apply_personality(); // working tables = pct x base / 100 (clamps first)
-
-// The strength test of move ordering: true when the move is overlooked; then it has
-// set *score to -1000000.
-bool overlooks_move(int count, const move_s* move, int* score);

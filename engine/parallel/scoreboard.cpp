@@ -1,8 +1,8 @@
 // scoreboard.cpp - the shared scoreboard: creation by the master, attachment by
 // a worker, release, and removal of both shared objects when the master ends.
 #include "parallel/smp.h"
-#include "driver/driver.h"
-#include "driver/log.h"
+#include "game/game.h"
+#include "game/log.h"
 #include "search/search.h"
 #include "search/tt.h"
 
@@ -18,7 +18,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-int is_master = 1;
 int proc_id = 0;
 int map_id = 0;
 scoreboard_s* scoreboard = nullptr;
@@ -101,21 +100,15 @@ static void unlink_at_exit()
         shm_names_unlink();
 }
 
-// The two objects share one instance number.  When the scoreboard's name is
-// taken (another engine drew the same number, or a killed one left it), the
-// table just made under that number is given up and both are made under a
-// fresh one.
+// The two objects share one instance number.  The scoreboard is made first:
+// when its name is taken (another engine drew the same number, or a killed one
+// left it), a fresh number is drawn, under which the table is made afterwards.
 void scoreboard_create()
 {
     build_names(map_id);
     int fd = shm_open(sb_name, O_RDWR | O_CREAT | O_EXCL, 0600);
     for (int tries = 0; fd < 0 && errno == EEXIST && tries < 100; tries++) {
-        int had_table = tt_table != nullptr;
-        if (had_table)
-            tt_release();
         map_id = draw_map_id();
-        if (had_table)
-            tt_create();
         build_names(map_id);
         fd = shm_open(sb_name, O_RDWR | O_CREAT | O_EXCL, 0600);
     }
@@ -146,6 +139,7 @@ void scoreboard_create()
     for (int s = 0; s < SPLIT_POINTS; s++)
         scoreboard->split_point[s].sp_stale = 1;
     map_id_drawn = 1;
+    output_lock_hook = output_lock;
     install_cleanup_signals();
 }
 

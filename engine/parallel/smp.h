@@ -158,7 +158,6 @@ struct scoreboard_s {
 static_assert(sizeof(scoreboard_s) == SCOREBOARD_BYTES, "the scoreboard is 114,696 bytes");
 
 // Process identity: the master is process 0; workers are 1 .. cpu_count - 1.
-extern int is_master;
 extern int proc_id;
 extern int map_id;               // instance number naming both shared objects
 extern scoreboard_s* scoreboard; // null until created or attached
@@ -180,6 +179,7 @@ inline void sb_give()
 // Output lock of log_printf: taken only while workers run, else nothing.
 void print_lock_acquire();
 void print_lock_release();
+void output_lock(int take); // 1 acquires, 0 releases: the output routine's lock hook
 
 // Words read without the lock in polling loops.
 inline int32_t sb_read(const int32_t* word)
@@ -223,30 +223,13 @@ void reap_dead_workers();    // report and forget workers that have exited
 void restart_lost_workers(); // start again the workers that ended by themselves
 void master_ready();         // just before the command loop
 
-// Settings block and the other modules' state a worker needs (settings.cpp).
-void copy_settings_to_block();   // master, before it starts workers
-void copy_settings_from_block(); // worker, once at start
-void worker_attach_table();      // worker: the transposition table at the master's size
-void worker_apply_settings();    // worker: tablebases and personality weights
-void worker_reset_search();      // worker: the per-search tables, as the master resets them
-[[noreturn]] void worker_exit(); // worker: release the shared memory and end with status 0
-void worker_clear_time_exit();   // a helper starts at a split point unstopped
+// Fills the scoreboard's settings block just before workers start (the search installs
+// its copy of the settings here); spawn_workers calls it.
+extern void (*settings_block_writer)();
 
 // Worker side of start-up.
 int is_worker_command_line(int argc, char** argv);
 void parse_worker_command_line(int argc, char** argv); // exits with status 1 on bad arguments
-[[noreturn]] void worker_start();                      // attach, copy the settings, run worker_main
-[[noreturn]] void worker_main();
-
-// Search bracket (master's move decision): begin before the tables are reset
-// for a new search, end when the search is over (stopped or not).
-void smp_search_begin();
-void smp_search_end();
-
-// What the search asks of the parallel layer.  With one process all of these
-// are trivial: never aborted, always busy, the process's own node count.
-int search_aborted(); // is_aborted while several processes search
-int own_proc_busy();
-void set_proc_busy(int busy);
-uint64_t all_process_nodes(); // this process's nodes plus the workers' published counts
-void publish_nodes();         // a worker's node counts into its scoreboard line
+// A worker process's signals, its death with the master, and the master's scoreboard;
+// ends the process when the master is already gone.
+void worker_process_setup();

@@ -1,5 +1,6 @@
 // spin_lock.cpp - the scoreboard's spin locks and the output lock of log_printf.
 #include "parallel/smp.h"
+#include "game/game.h"
 
 #include <limits.h>
 #include <linux/futex.h>
@@ -48,6 +49,14 @@ void print_lock_release()
         if (scoreboard)
             sb_lock_release(&scoreboard->print_lock);
     }
+}
+
+void output_lock(int take)
+{
+    if (take)
+        print_lock_acquire();
+    else
+        print_lock_release();
 }
 
 void sleep_one_ms()

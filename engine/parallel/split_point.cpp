@@ -2,8 +2,8 @@
 // results, joining and leaving, and the stop test of a node.
 #include "parallel/split.h"
 #include "parallel/smp.h"
-#include "driver/driver.h"
-#include "driver/log.h"
+#include "game/game.h"
+#include "game/log.h"
 #include "search/search.h"
 
 int splits = 0;
@@ -247,10 +247,9 @@ static int still_joined(const split_point_s* sp)
     return sp->sp_active && !sp->sp_stale && attached(sp) && !sb_read(&scoreboard->is_aborted);
 }
 
-int worker_enter_split(int s)
+int confirm_joined_split(int s)
 {
     split_point_s* sp = sp_of(s);
-    load_from_split(s);
     sb_take();
     int ok = still_joined(sp);
     if (ok) {
@@ -260,8 +259,5 @@ int worker_enter_split(int s)
         leave_split_locked(s);
     }
     sb_give();
-    if (!ok)
-        return 0;
-    worker_clear_time_exit();
-    return 1;
+    return ok;
 }

@@ -1,10 +1,8 @@
-// workers.cpp - starting, watching and stopping the worker processes, the
-// worker's own start-up and its polling loop.
+// workers.cpp - starting, watching and stopping the worker processes, and the
+// worker process's own start-up.
 #include "parallel/smp.h"
-#include "parallel/split.h"
-#include "driver/driver.h"
-#include "driver/log.h"
-#include "search/search.h"
+#include "game/game.h"
+#include "game/log.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -20,6 +18,8 @@
 #include <unistd.h>
 
 extern char** environ;
+
+void (*settings_block_writer)() = nullptr;
 
 static pid_t worker_pid[MAX_CPUS]; // 0: no process in this slot
 static int worker_lost[MAX_CPUS];  // ended by itself; restarted at the next search
@@ -91,7 +91,8 @@ int spawn_workers()
     if (workers_running)
         stop_workers();
 
-    copy_settings_to_block();
+    if (settings_block_writer)
+        settings_block_writer();
     sb_take();
     scoreboard->shutdown_request = 0;
     for (int i = 0; i < MAX_CPUS; i++) {
@@ -293,7 +294,7 @@ static void worker_on_term(int)
     _exit(0);
 }
 
-void worker_start()
+void worker_process_setup()
 {
     snprintf(dead_sb_path, sizeof dead_sb_path, "/dev/shm/QuillonSBMapFile_Hash%d", map_id);
     snprintf(dead_tt_path, sizeof dead_tt_path, "/dev/shm/QuillonMapFile_Hash%d", map_id);
@@ -311,57 +312,4 @@ void worker_start()
     master_pid_seen = scoreboard->master_pid;
     if (getppid() != (pid_t)master_pid_seen)
         _exit(1); // the master ended before the death signal was armed
-    copy_settings_from_block();
-    worker_attach_table();
-    worker_apply_settings();
-    worker_main();
-}
-
-void worker_main()
-{
-    sb_write(&scoreboard->proc_busy[proc_id].busy, 0);
-    int offers_seen = -1;
-    unsigned idle_looks = 0;
-    for (;;) {
-        cpu_pause();
-        if (sb_read(&scoreboard->master_idle))
-            sleep_while_master_idle();
-        if (sb_read(&scoreboard->shutdown_request)) {
-            sb_write(&scoreboard->shutdown_ack[proc_id], 1);
-            worker_exit();
-        }
-        if (sb_read(&scoreboard->reset_done[proc_id]) == 0) {
-            worker_reset_search();
-            sb_write(&scoreboard->reset_done[proc_id], 1);
-        }
-        // The split points are scanned only when new ones were opened (and now
-        // and then regardless), so idle workers do not keep pulling the
-        // cache lines their owners write.
-        int offers = sb_read(&scoreboard->split_offers);
-        if (offers == offers_seen && (++idle_looks & 255) != 0) {
-            // Long idle stretches give the processor away to whoever waits
-            // for one (an immediate return when nobody does).
-            if (idle_looks > 4096)
-                sched_yield();
-            continue;
-        }
-        offers_seen = offers;
-        // Away from the loop from before the join: the master's end of a
-        // search waits for that flag, so no record it frees is copied later.
-        sb_write(&scoreboard->proc_busy[proc_id].working, 1);
-        int s = join_split(1);
-        if (s < 0) {
-            sb_write(&scoreboard->proc_busy[proc_id].working, 0);
-            continue;
-        }
-        offers_seen = -1;
-        idle_looks = 0;
-        if (!worker_enter_split(s)) {
-            sb_write(&scoreboard->proc_busy[proc_id].working, 0);
-            continue;
-        }
-        help_at_split(s);
-        sb_write(&scoreboard->proc_busy[proc_id].busy, 0);
-        sb_write(&scoreboard->proc_busy[proc_id].working, 0);
-    }
 }

@@ -2,7 +2,17 @@
 // time extensions (after a fail low, and while a new best root move is re-searched).
 #include <ctime>
 
-#include "search/pending.h"
+#include "board/position.h"
+#include "book/book.h"
+#include "game/game.h"
+#include "game/input.h"
+#include "game/log.h"
+#include "eval/eval.h"
+#include "eval/personality.h"
+#include "parallel/smp.h"
+#include "parallel/split.h"
+#include "search/smp_search.h"
+#include "search/tablebase.h"
 #include "search/search.h"
 
 namespace

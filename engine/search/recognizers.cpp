@@ -3,7 +3,16 @@
 // and the king-attack signs that choose the dynamic null-move reduction.
 #include "board/attack_tables.h"
 #include "board/position.h"
-#include "search/pending.h"
+#include "book/book.h"
+#include "game/game.h"
+#include "game/input.h"
+#include "game/log.h"
+#include "eval/eval.h"
+#include "eval/personality.h"
+#include "parallel/smp.h"
+#include "parallel/split.h"
+#include "search/smp_search.h"
+#include "search/tablebase.h"
 #include "search/search.h"
 
 namespace

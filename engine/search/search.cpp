@@ -4,10 +4,18 @@
 #include "board/attack_tables.h"
 #include "board/make_move.h"
 #include "board/position.h"
-#include "search/pending.h"
+#include "book/book.h"
+#include "game/game.h"
+#include "game/input.h"
+#include "game/log.h"
+#include "eval/eval.h"
+#include "eval/personality.h"
+#include "parallel/smp.h"
+#include "parallel/split.h"
+#include "search/smp_search.h"
+#include "search/tablebase.h"
 #include "search/search.h"
 #include "search/tt.h"
-#include "parallel/split.h"
 
 int iteration_depth, seldepth;
 uint64_t nodes, qnodes;
@@ -77,30 +85,6 @@ void record_quiet_cutoff(const move_s& m, int depth)
 int in_check_class()
 {
     return in_check();
-}
-
-int is_repetition()
-{
-    const int g = game_ply, p = search_ply, f = fifty_clock;
-    if (f >= 4 && p > 1) {
-        int low = g + p - 1 - f;
-        if (low < 0)
-            low = 0;
-        for (int i = g + p - 3; i >= low; i -= 2)
-            if (i < GAME_HISTORY_SIZE && game_keys[i] == hash_key)
-                return 1;
-        return 0;
-    }
-    if (f >= 6 && p <= 1) {
-        int low = g + p - f;
-        if (low < 0)
-            low = 0;
-        int count = 0;
-        for (int i = g + p; i >= low; i -= 2)
-            if (i < GAME_HISTORY_SIZE && game_keys[i] == hash_key && ++count >= 2)
-                return 1;
-    }
-    return 0;
 }
 
 // One move of a node, steps a. to d. of the move loop and the unmake: make it, test

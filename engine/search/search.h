@@ -35,6 +35,9 @@ extern int decision_score;              // score of the move decided (last compl
 extern int increment_centis;            // increment per move in centiseconds (sub-second kept)
 
 move_s think();
+// A UCI ponder or infinite search holds its "bestmove" until the host sends "stop" or
+// "ponderhit"; meanwhile the lines that arrive are handled as during the search.
+void wait_for_bestmove_release();
 int allocate_time();
 void classify_phase();
 int clamp_max_depth(int depth); // 1..60
@@ -85,7 +88,6 @@ int search(int alpha, int beta, int depth, int after_null, int recapture_ext, in
 struct search_node_s;
 int search_move(search_node_s* n, int i, int fut_count, int lmr_count, int child_ctx, int* score);
 void record_quiet_cutoff(const move_s& m, int depth); // history and killers of a quiet move
-int is_repetition();
 int king_attack_signs();
 int draw_score_here(); // draw_score from the side to move's view
 
@@ -97,6 +99,11 @@ void register_recognizer(int signature_a, int signature_b, recognizer_fn recogni
 int probe_recognizer(int* score);
 int recognizer_registered(); // a recognizer exists for the two signatures on the board
 void init_recognizers();
+
+// ---- The strength test (strength.cpp) ----
+// The strength test of move ordering: true when the move is overlooked; then it has
+// set *score to -1000000.
+bool overlooks_move(int count, const move_s* move, int* score);
 
 // ---- Quiescence, ordering, exchange evaluation, polling (quiesce.cpp, order.cpp) ----
 extern move_s killer1[MAX_PLY], killer2[MAX_PLY], killer3[MAX_PLY];

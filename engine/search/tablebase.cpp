@@ -8,8 +8,8 @@
 #include <cstdlib>
 
 #include "board/position.h"
-#include "driver/driver.h"
-#include "driver/log.h"
+#include "game/game.h"
+#include "game/log.h"
 #include "search/gaviota_adapter.h"
 
 int tb_max_pieces;
@@ -83,7 +83,7 @@ void print_note(const char* text, const char* detail)
 
 } // namespace
 
-void tb_initialise()
+int tb_initialise()
 {
     // 1. Give back what an earlier initialisation set up.
     free(egtb_cache);
@@ -91,7 +91,7 @@ void tb_initialise()
     egtb_done();
     tb_max_pieces = 0;
     if (egtb_cache_bytes <= 0)
-        return;
+        return 1;
 
     // 2. The cache. More than the machine's memory can never be had, whatever the
     // allocator promises.
@@ -100,7 +100,7 @@ void tb_initialise()
         egtb_cache = malloc(size);
     if (!egtb_cache) {
         log_printf("Could not allocate EGTB buffer.\n");
-        return;
+        return 1;
     }
 
     // 3. The tables.
@@ -120,8 +120,9 @@ void tb_initialise()
     egtb_cache = nullptr;
     if (!egtb_set_cache(size, nullptr)) {
         log_printf("Could not enable EGTB buffer.\n");
-        engine_shutdown(1);
+        return 0;
     }
+    return 1;
 }
 
 int tb_value_to_score(int value, int ply)

@@ -15,8 +15,10 @@ extern int tb_hits;
 
 // (Re-)initialises from egtb_path and egtb_cache_bytes: releases what an earlier call set
 // up, then registers the tables and the cache. Prints the table and memory lines outside
-// UCI, "Could not allocate EGTB buffer." when the cache cannot be had.
-void tb_initialise();
+// UCI, "Could not allocate EGTB buffer." when the cache cannot be had (the engine runs on
+// without tables). Returns 0 when the library cannot take the cache it was given, which the
+// caller treats as fatal; 1 otherwise.
+int tb_initialise();
 
 // Score of the position on the board from the side to move's view (mate scores counted
 // from search_ply), or NO_TB_RESULT.

@@ -11,7 +11,16 @@
 #include "board/make_move.h"
 #include "board/notation.h"
 #include "board/position.h"
-#include "search/pending.h"
+#include "book/book.h"
+#include "game/game.h"
+#include "game/input.h"
+#include "game/log.h"
+#include "eval/eval.h"
+#include "eval/personality.h"
+#include "parallel/smp.h"
+#include "parallel/split.h"
+#include "search/smp_search.h"
+#include "search/tablebase.h"
 #include "search/search.h"
 #include "search/tt.h"
 
@@ -30,6 +39,33 @@ int time_failure, failed, time_exit, new_best_pending;
 char pv_line_text[PV_TEXT_SIZE];
 int decision_score;
 int increment_centis;
+
+void wait_for_bestmove_release()
+{
+    static char line[INPUT_LINE_SIZE];
+    while (uci_hold_bestmove) {
+        if (reader_read_line(line, sizeof line) < 0) {
+            uci_hold_bestmove = 0;
+            break;
+        }
+        log_input_line(line);
+        if (search_line_hook)
+            search_line_hook(line);
+        // A ponder hit with the search already over: the move is ready at once.
+        if (!pondering)
+            uci_hold_bestmove = 0;
+    }
+}
+
+// The UCI answer; a held one waits for "stop" or "ponderhit" first.
+static void print_bestmove(const char* move, const char* ponder)
+{
+    wait_for_bestmove_release();
+    if (ponder)
+        log_printf("bestmove %s ponder %s\n", move, ponder);
+    else
+        log_printf("bestmove %s\n", move);
+}
 
 namespace
 {
@@ -279,7 +315,7 @@ move_s think()
             char text[16];
             coord_text(legal[0], text);
             log_printf("info depth 1 time 0 nodes 1 score cp %d\n", last_score);
-            log_printf("bestmove %s\n", text);
+            print_bestmove(text, nullptr);
         }
         comp_move = legal[0];
         smp_search_end();
@@ -300,7 +336,7 @@ move_s think()
             ponder_move = move_s{};
             if (uci_mode) {
                 coord_text(bm, text);
-                log_printf("bestmove %s\n", text);
+                print_bestmove(text, nullptr);
             }
             comp_move = bm;
             smp_search_end();
@@ -361,9 +397,9 @@ move_s think()
             log_printf("info depth 1 time 0 nodes 0 score cp %d pv %s\n", last_score, a);
             if (!is_null_move(ponder_move)) {
                 coord_text(ponder_move, b);
-                log_printf("bestmove %s ponder %s\n", a, b);
+                print_bestmove(a, b);
             } else {
-                log_printf("bestmove %s\n", a);
+                print_bestmove(a, nullptr);
             }
         }
         comp_move = reply;
@@ -459,7 +495,7 @@ move_s think()
                 smp_search_end();
                 if (uci_mode && root_move_total == 0) {
                     print_final_uci_info();
-                    log_printf("bestmove 0000\n");
+                    print_bestmove("0000", nullptr);
                 }
                 return move_s{};
             }
@@ -578,9 +614,9 @@ move_s think()
         move_s pm = !is_null_move(ponder_move) ? ponder_move : candidate;
         if (!is_null_move(pm) && !is_null_move(comp_move)) {
             coord_text(pm, b);
-            log_printf("bestmove %s ponder %s\n", a, b);
+            print_bestmove(a, b);
         } else {
-            log_printf("bestmove %s\n", a);
+            print_bestmove(a, nullptr);
         }
     }
 

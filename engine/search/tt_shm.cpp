@@ -10,7 +10,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "search/pending.h"
+#include "board/position.h"
+#include "book/book.h"
+#include "game/game.h"
+#include "game/input.h"
+#include "game/log.h"
+#include "eval/eval.h"
+#include "eval/personality.h"
+#include "parallel/smp.h"
+#include "parallel/split.h"
+#include "search/smp_search.h"
+#include "search/tablebase.h"
 #include "search/tt.h"
 
 namespace
@@ -38,31 +48,11 @@ uint64_t physical_memory()
 // Creates the object under the current instance number (another one when the name is
 // taken), reserves its memory and maps it. Returns 0 on success, 1 when the object could
 // not be created, 2 when it could not be sized or mapped.
-int created_once = 0;
-
-// Whether a shared-memory object of this name exists (held by another engine).
-bool name_taken(const char* name)
-{
-    int fd = shm_open(name, O_RDONLY, 0);
-    if (fd >= 0) {
-        close(fd);
-        return true;
-    }
-    return errno != ENOENT;
-}
-
 int create_mapping(size_t bytes)
 {
     int fd = -1;
-    // At start-up both objects of the instance must be free: the scoreboard is created
-    // under the same number right after the table.
-    if (!created_once) {
-        char sb_name[64];
-        snprintf(sb_name, sizeof sb_name, "/QuillonSBMapFile_Hash%d", map_id);
-        make_name(map_id);
-        if (name_taken(sb_name) || name_taken(tt_name))
-            map_id = draw_map_id();
-    }
+    // The scoreboard was made first under this instance number, which draw_map_id chose
+    // with both names free.
     for (int tries = 0; tries < 1000; tries++) {
         make_name(map_id);
         fd = shm_open(tt_name, O_CREAT | O_EXCL | O_RDWR, 0600);
@@ -70,7 +60,6 @@ int create_mapping(size_t bytes)
             break;
         map_id = draw_map_id();
     }
-    created_once = 1;
     if (fd < 0)
         return 1;
     // The memory is reserved now, so a table larger than the shared-memory file system can

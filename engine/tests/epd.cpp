@@ -8,10 +8,25 @@
 #include <string.h>
 #include <sys/time.h>
 
-#include "driver/driver.h"
-#include "driver/input.h"
-#include "driver/log.h"
-#include "driver/engine_modules.h"
+#include "game/game.h"
+#include "game/input.h"
+#include "game/log.h"
+#include "board/attack_tables.h"
+#include "board/make_move.h"
+#include "board/notation.h"
+#include "board/position.h"
+#include "book/book.h"
+#include "book/host_book.h"
+#include "eval/eval.h"
+#include "eval/personality.h"
+#include "parallel/smp.h"
+#include "parallel/split.h"
+#include "search/smp_search.h"
+#include "search/search.h"
+#include "search/tablebase.h"
+#include "search/tt.h"
+#include "tests/perft.h"
+#include "tests/speed.h"
 
 int epd_count = 0;
 int epd_solved = 0;
@@ -132,13 +147,19 @@ static int setup_epd_position(const char* line)
 {
     if (set_board_fen(line) != 0)
         return 0;
+    book_history_len = 0;
     engine_side = white_to_play;
     game_ply = 0;
     game_keys[0] = hash_key;
-    position_changed();
+    // A position set up anew: no result, probing allowed again, an empty game record.
+    game_result = 0;
+    tb_enabled = 1;
+    reset_game_text();
+    game_phase = 0;
     tt_clear();
     compute_keys();
-    print_diagram();
+    if (!xboard_mode && !uci_mode)
+        print_board(engine_side ? 0 : 1, stdout);
     return 1;
 }
 
@@ -176,15 +197,8 @@ static void append_miss(const char* line)
     fclose(miss);
 }
 
-void run_test_suite()
+int run_test_suite(const char* name, double seconds)
 {
-    char name[4096], answer[256];
-    log_printf("\nName of EPD testsuite: ");
-    read_line(name, sizeof name);
-    log_printf("\nTime per move (s): ");
-    read_line(answer, sizeof answer);
-    log_printf("\n");
-    double seconds = atof(answer);
     if (seconds < 0.01)
         seconds = 0.01;
     if (seconds > 86400)
@@ -194,7 +208,7 @@ void run_test_suite()
     FILE* file = fopen(name, "r");
     if (!file) {
         log_printf("Cannot open EPD file %s\n", name);
-        return;
+        return 0;
     }
     char line[EPD_LINE_SIZE];
     int cut = 0;
@@ -230,15 +244,16 @@ void run_test_suite()
     }
     fclose(file);
     log_printf("\n");
+    return 1;
 }
 
-void run_batch(const char* file_name, const char* seconds_text)
+int run_batch(const char* file_name, const char* seconds_text)
 {
     log_printf("\n");
     FILE* file = fopen(file_name, "r");
     if (!file) {
         log_printf("Cannot open EPD file %s\n", file_name);
-        engine_shutdown(1);
+        return 1;
     }
     double seconds = atof(seconds_text);
     if (seconds < 0.01)
@@ -257,5 +272,5 @@ void run_batch(const char* file_name, const char* seconds_text)
     }
     fclose(file);
     log_printf("\n");
-    engine_shutdown(0);
+    return 0;
 }

@@ -3,7 +3,7 @@
 #include <ctime>
 #include "board/attack_tables.h"
 #include "board/make_move.h"
-#include "driver/log.h"
+#include "game/log.h"
 #include "eval/eval.h"
 
 static long process_ms()

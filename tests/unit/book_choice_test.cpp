@@ -19,6 +19,7 @@
 #include "board/notation.h"
 #include "board/position.h"
 #include "book/book.h"
+#include "game/game.h"
 #include "driver/driver.h"
 
 namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "board/position.h"
+#include "game/game.h"
 #include "driver/driver.h"
 #include "eval/eval.h"
 #include "search/search.h"

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "game/game.h"
 #include "driver/driver.h"
 
 #include "board/attack_tables.h"

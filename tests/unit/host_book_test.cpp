@@ -20,6 +20,7 @@
 #include "book/host_book.h"
 #include "book/host_registry.h"
 #include "book/polyglot_book.h"
+#include "game/game.h"
 #include "driver/driver.h"
 
 namespace

@@ -9,10 +9,12 @@
 
 #include "parallel/smp.h"
 #include "parallel/split.h"
+#include "search/smp_search.h"
 #include "board/make_move.h"
 #include "board/position.h"
 #include "search/search.h"
 #include "search/tt.h"
+#include "game/game.h"
 #include "driver/driver.h"
 #include "eval/personality.h"
 

@@ -7,7 +7,16 @@
 #include "board/attack_tables.h"
 #include "board/make_move.h"
 #include "board/position.h"
-#include "search/pending.h"
+#include "book/book.h"
+#include "game/game.h"
+#include "game/input.h"
+#include "game/log.h"
+#include "eval/eval.h"
+#include "eval/personality.h"
+#include "parallel/smp.h"
+#include "parallel/split.h"
+#include "search/smp_search.h"
+#include "search/tablebase.h"
 #include "search/search.h"
 
 namespace

@@ -14,6 +14,7 @@
 
 #include "board/make_move.h"
 #include "board/position.h"
+#include "game/game.h"
 #include "driver/driver.h"
 #include "search/gaviota_adapter.h"
 #include "search/tablebase.h"

@@ -2,7 +2,9 @@
 // processes, the owner's merging of results, a helper's move loop, and an
 // owner's help at deeper split points while its helpers finish.
 #include "parallel/smp.h"
+#include "game/game.h"
 #include "parallel/split.h"
+#include "search/smp_search.h"
 
 #include <sched.h>
 #include <string.h>

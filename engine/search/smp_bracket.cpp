@@ -2,8 +2,9 @@
 // start afresh, and at the end every split point freed and every helper home.
 #include "parallel/smp.h"
 #include "parallel/split.h"
-#include "driver/driver.h"
-#include "driver/log.h"
+#include "search/smp_search.h"
+#include "game/game.h"
+#include "game/log.h"
 #include "search/search.h"
 
 void smp_search_begin()

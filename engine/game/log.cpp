@@ -1,5 +1,5 @@
 // log.cpp - log_printf: formatted output to standard output and the log file.
-#include "driver/log.h"
+#include "game/log.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -9,12 +9,12 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "driver/driver.h"
-#include "driver/protocols.h"
-#include "driver/engine_modules.h"
+#include "game/game.h"
 
 int log_enabled = 0;
 char log_file_name[4096] = "quillon.log";
+void (*output_lost_hook)() = nullptr;
+void (*output_lock_hook)(int take) = nullptr;
 
 // Keeps writing until every byte is out; 0 on success, -1 when the descriptor is gone.
 static int write_all(int fd, const char* data, size_t length)
@@ -41,14 +41,16 @@ static void append_to_log(const char* data, size_t length)
     close(fd);
 }
 
-// A host that closed our standard output can no longer hear us: shut down as "quit".
+// A host that closed our standard output can no longer hear us: the engine's hook shuts
+// it down as "quit" does; without one (or when the shutdown prints again) the process ends.
 static void output_lost()
 {
     static int leaving = 0;
-    if (leaving)
+    if (leaving || !output_lost_hook)
         _exit(0);
     leaving = 1;
-    engine_shutdown(0);
+    output_lost_hook();
+    _exit(0);
 }
 
 // ---------------------------------------------------------------- protocol lines
@@ -111,13 +113,21 @@ static const char* line_prefix(const char* line)
     return nullptr;
 }
 
+// The remark prefix of the protocol in use, for a line that is not empty.
+static const char* remark_prefix(const char* line)
+{
+    if (*line == '\n' || *line == 0)
+        return nullptr;
+    return uci_mode ? "info string " : xboard_mode ? "# " : nullptr;
+}
+
 // Copies text into out, inserting the prefixes at line starts; returns the length.
-static size_t filter_protocol(const char* text, size_t length, char* out)
+static size_t filter_protocol(const char* text, size_t length, char* out, int remark)
 {
     size_t n = 0;
     for (size_t i = 0; i < length; i++) {
         if (at_line_start) {
-            const char* prefix = line_prefix(text + i);
+            const char* prefix = remark ? remark_prefix(text + i) : line_prefix(text + i);
             if (prefix) {
                 size_t p = strlen(prefix);
                 memcpy(out + n, prefix, p);
@@ -138,63 +148,90 @@ void write_stdout(const char* text, int length)
         output_lost();
 }
 
+// Formats into small (or a heap buffer for long text); returns the text, or null.
+static char* format_text(char* small, size_t size, int* length, const char* fmt, va_list args)
+{
+    va_list again;
+    va_copy(again, args);
+    *length = vsnprintf(small, size, fmt, args);
+    char* text = small;
+    if (*length < 0)
+        text = nullptr;
+    else if ((size_t)*length >= size) {
+        text = (char*)malloc((size_t)*length + 1);
+        if (text)
+            vsnprintf(text, (size_t)*length + 1, fmt, again);
+    }
+    va_end(again);
+    return text;
+}
+
+// Writes text out; a remark gets the protocol's remark prefix at each line start, other
+// text is checked line by line so that nothing but protocol reaches a host.
+static void emit(const char* text, size_t length, int remark)
+{
+    char* out = (char*)text;
+    size_t out_length = length;
+    char filtered_small[8192 + 1024];
+    if (uci_mode || xboard_mode) {
+        size_t lines = 1;
+        for (size_t i = 0; i < length; i++)
+            lines += text[i] == '\n';
+        size_t room = length + lines * 16;
+        out = room <= sizeof filtered_small ? filtered_small : (char*)malloc(room);
+        if (!out)
+            out = (char*)text;
+        else
+            out_length = filter_protocol(text, length, out, remark);
+    } else if (length > 0)
+        at_line_start = text[length - 1] == '\n';
+
+    if (output_lock_hook)
+        output_lock_hook(1);
+    int write_failed = write_all(1, out, out_length) < 0;
+    if (log_enabled)
+        append_to_log(out, out_length);
+    if (output_lock_hook)
+        output_lock_hook(0);
+
+    if (out != text && out != filtered_small)
+        free(out);
+    if (write_failed)
+        output_lost();
+}
+
 void log_printf(const char* fmt, ...)
 {
     if (!is_master)
         return;
-
-    // Most lines fit the stack buffer; long thinking lines get a heap buffer.
     char small[8192];
-    char* text = small;
+    int length;
     va_list args;
     va_start(args, fmt);
-    int length = vsnprintf(small, sizeof small, fmt, args);
+    char* text = format_text(small, sizeof small, &length, fmt, args);
     va_end(args);
-    if (length < 0)
+    if (!text)
         return;
-    if ((size_t)length >= sizeof small) {
-        text = (char*)malloc((size_t)length + 1);
-        if (!text)
-            return;
-        va_start(args, fmt);
-        vsnprintf(text, (size_t)length + 1, fmt, args);
-        va_end(args);
-    }
-
-    // A UCI "bestmove" of an open-ended search waits for "stop" or "ponderhit".
-    if (uci_hold_bestmove && at_line_start && begins(text, "bestmove"))
-        uci_wait_for_release();
-
-    // Under the protocols every line start is checked, which may add a few prefixes.
-    char* out = text;
-    size_t out_length = (size_t)length;
-    char filtered_small[8192 + 1024];
-    if (uci_mode || xboard_mode) {
-        size_t lines = 1;
-        for (int i = 0; i < length; i++)
-            lines += text[i] == '\n';
-        size_t room = (size_t)length + lines * 16;
-        out = room <= sizeof filtered_small ? filtered_small : (char*)malloc(room);
-        if (!out) {
-            out = text;
-        } else {
-            out_length = filter_protocol(text, (size_t)length, out);
-        }
-    } else if (length > 0)
-        at_line_start = text[length - 1] == '\n';
-
-    print_lock_acquire();
-    int write_failed = write_all(1, out, out_length) < 0;
-    if (log_enabled)
-        append_to_log(out, out_length);
-    print_lock_release();
-
-    if (out != text && out != filtered_small)
-        free(out);
+    emit(text, (size_t)length, 0);
     if (text != small)
         free(text);
-    if (write_failed)
-        output_lost();
+}
+
+void log_remark(const char* fmt, ...)
+{
+    if (!is_master)
+        return;
+    char small[8192];
+    int length;
+    va_list args;
+    va_start(args, fmt);
+    char* text = format_text(small, sizeof small, &length, fmt, args);
+    va_end(args);
+    if (!text)
+        return;
+    emit(text, (size_t)length, 1);
+    if (text != small)
+        free(text);
 }
 
 void log_input_line(const char* line)

@@ -1,14 +1,15 @@
 // reader.cpp - the reader of standard input (read(2) into our own buffer, one character
-// of push-back), the loop's read_line and the queue of lines read during a search.
+// of push-back), the queue of lines read during a search and the search's look at waiting
+// input.
 #include <errno.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
-#include "driver/driver.h"
-#include "driver/input.h"
-#include "driver/log.h"
+#include "game/game.h"
+#include "game/input.h"
+#include "game/log.h"
 
 int queued_lines = 0;
 
@@ -161,13 +162,22 @@ int unqueue_line(char* buffer, int size)
     return 1;
 }
 
-void read_line(char* buffer, int size)
+// Lines that arrive while a search runs are shown to the command loop's handler.
+int (*search_line_hook)(char* line) = nullptr;
+
+int input_pending()
 {
-    if (queued_lines > 0 && !pondering) {
-        unqueue_line(buffer, size);
-        return;
+    static char pending_line[INPUT_LINE_SIZE];
+    if (!xboard_mode && !uci_mode)
+        return 0;
+    while (reader_line_ready()) {
+        if (reader_at_eof())
+            return 1; // the loop reads the end of input and shuts down
+        if (reader_read_line(pending_line, sizeof pending_line) < 0)
+            return 1;
+        log_input_line(pending_line);
+        if (!search_line_hook || search_line_hook(pending_line))
+            return 1;
     }
-    if (reader_read_line(buffer, size) < 0)
-        engine_shutdown(0);
-    log_input_line(buffer);
+    return 0;
 }

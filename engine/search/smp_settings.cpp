@@ -2,6 +2,7 @@
 // attachment to the table, its tablebases and its per-search reset.
 #include "parallel/smp.h"
 #include "parallel/split.h"
+#include "search/smp_search.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -10,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "driver/driver.h"
+#include "game/game.h"
 #include "eval/eval.h"
 #include "eval/personality.h"
 #include "search/search.h"
@@ -121,7 +122,8 @@ void worker_attach_table()
 
 void worker_apply_settings()
 {
-    tb_initialise();
+    if (!tb_initialise())
+        worker_exit();
     apply_personality();
 }
 

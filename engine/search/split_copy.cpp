@@ -2,11 +2,12 @@
 // back: everything a helper needs to search the node's moves as its owner would.
 #include "parallel/smp.h"
 #include "parallel/split.h"
+#include "search/smp_search.h"
 
 #include <string.h>
 
 #include "board/make_move.h"
-#include "driver/driver.h"
+#include "game/game.h"
 #include "eval/personality.h"
 #include "board/position.h"
 #include "eval/eval.h"
