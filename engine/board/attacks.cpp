@@ -1,6 +1,9 @@
 // attacks.cpp - attack tests on the bitboards: is a square attacked, is the side to move in
 // check, who attacks a square, does a made move give check, is a king boxed in.
+#include <stdint.h>
+
 #include "board/attack_tables.h"
+#include "board/position.h"
 
 template <int WHITE> static inline int attacked_by(int b)
 {

@@ -1,6 +1,8 @@
 // fen.cpp - the FEN reader and writer. The reader checks the whole record on a scratch board
 // first and changes the position only when the record is sound.
+#include <stdint.h>
 #include <cstring>
+
 #include "board/position.h"
 #include "board/make_move.h"
 

@@ -1,8 +1,9 @@
 // make_move.cpp - make and unmake with every derived structure kept incrementally, the
 // legality test after a make, and the insufficient-material test.
 #include "board/make_move.h"
+
 #include <cassert>
-#include "board/attack_tables.h"
+
 #include "board/make_move_impl.h"
 
 undo_s undo_stack[MAX_PLY + 1];

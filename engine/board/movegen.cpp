@@ -1,9 +1,11 @@
 // movegen.cpp - the move generators: the full pseudo-legal generator on the mailbox, and the
 // bitboard generators of captures, quiet checks and check evasions.
-#include "board/attack_tables.h"
-
 #include <bit>
 #include <cstring>
+#include <cstdint>
+
+#include "board/attack_tables.h"
+#include "board/position.h"
 
 // A move is written as a 32-bit word (from, to, captured, promotion) and a 16-bit word
 // (castle type, en-passant flag).

@@ -1,7 +1,9 @@
 // zobrist.cpp - the Zobrist key table, drawn from MT19937 (1998 reference form, seed 31657),
 // and the keys computed from scratch.
 #include <cstdint>
+
 #include "board/make_move.h"
+#include "board/position.h"
 
 uint64_t zobrist_keys[17][BOARD_SIZE];
 uint64_t hash_key;

@@ -1,5 +1,6 @@
 // book_build.cpp - the "book" menu: building the book from a PGN collection through the key
 // cache, weeding rarely played moves, clearing learned or imported data and compaction.
+#include <stdio.h>
 #include <cinttypes>
 #include <cstdlib>
 #include <cstring>
@@ -8,15 +9,13 @@
 #include "board/make_move.h"
 #include "board/notation.h"
 #include "book/book.h"
-#include "game/game.h"
-#include "game/input.h"
 #include "driver/input.h"
 #include "game/log.h"
-#include "eval/personality.h"
-#include "search/search.h"
 #include "search/tt.h"
 #include "driver/driver.h"
 #include "parallel/smp.h"
+#include "board/position.h"
+#include "book/book_store.h"
 
 int pgn_game = 0;
 uint8_t* key_cache = nullptr;

@@ -1,6 +1,7 @@
 // book_choice.cpp - choosing a book move for the position on the board, the book moves played
 // in this game, and opening learning, which moves the learn values of those book positions
 // after a won or lost game.
+#include <stdint.h>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -11,12 +12,10 @@
 #include "book/book.h"
 #include "book/host_book.h"
 #include "game/game.h"
-#include "game/input.h"
 #include "game/log.h"
 #include "eval/personality.h"
-#include "search/search.h"
-#include "search/tt.h"
-#include "parallel/smp.h"
+#include "board/position.h"
+#include "book/book_store.h"
 
 book_history_s book_history[BOOK_HISTORY_SIZE];
 uint64_t book_history_len = 0;

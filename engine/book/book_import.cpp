@@ -1,17 +1,16 @@
 // book_import.cpp - importing a hand-written text book with annotation marks, and a book in
 // the old Fritz binary tree format (FBK).
+#include <stdint.h>
+#include <stdio.h>
 #include <cstring>
 
 #include "board/attack_tables.h"
 #include "board/make_move.h"
 #include "board/notation.h"
 #include "book/book.h"
-#include "game/game.h"
-#include "game/input.h"
 #include "game/log.h"
-#include "eval/personality.h"
-#include "search/search.h"
-#include "search/tt.h"
+#include "board/position.h"
+#include "book/book_store.h"
 
 static const char* const BOOK_NAME = "quillon.bok";
 

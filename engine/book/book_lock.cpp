@@ -1,8 +1,9 @@
 // book_lock.cpp - advisory locks on the book and the learn file, so that several engines
 // started in the same directory (self-play, parallel matches) never interleave updates.
+#include <sys/file.h>
+#include <stdio.h>
 #include <cerrno>
 #include <ctime>
-#include <sys/file.h>
 
 #include "book/book_store.h"
 

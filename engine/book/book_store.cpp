@@ -2,21 +2,16 @@
 // Nothing of the table is kept in memory; every slot access is a seek and a 24-byte
 // transfer. A rebuild writes "quillon.tmp" completely, checks it and renames it over the
 // book, so a failed rebuild leaves the old book as it was.
-#include "book/le_bytes.h"
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "book/le_bytes.h"
 #include "book/book_store.h"
 #include "game/game.h"
-#include "game/input.h"
 #include "game/log.h"
-#include "eval/personality.h"
-#include "search/search.h"
-#include "search/tt.h"
 
 FILE* book_file = nullptr;
 

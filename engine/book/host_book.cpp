@@ -2,6 +2,7 @@
 // parameters from the registry, book moves, learning from decided games, closing.
 #include "book/host_book.h"
 
+#include <stdint.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -3,19 +3,19 @@
 // longer searches. The file stays open from start-up to exit; every update is made under an
 // exclusive lock with positioned reads and writes, so engines sharing the file never mix
 // their records.
-#include "book/le_bytes.h"
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <cerrno>
 
+#include "book/le_bytes.h"
 #include "board/make_move.h"
 #include "book/book.h"
 #include "game/game.h"
-#include "game/input.h"
 #include "game/log.h"
-#include "eval/personality.h"
-#include "search/search.h"
-#include "search/tt.h"
+#include "board/position.h"
+#include "book/book_store.h"
 
 FILE* learn_file = nullptr;
 void (*learn_record_store)(uint64_t, int, int, int, int) = nullptr;

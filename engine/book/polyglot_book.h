@@ -2,7 +2,6 @@
 // the 16-byte big-endian entries and their lookup, and a small position of the book's own
 // that reads FEN, lists the legal moves and writes them in standard algebraic notation.
 #pragma once
-#include <cstddef>
 #include <cstdint>
 
 extern const uint64_t polyglot_random[781];

@@ -5,25 +5,11 @@
 #include <string.h>
 
 #include "game/game.h"
-#include "driver/driver.h"
 #include "game/log.h"
-#include "board/attack_tables.h"
-#include "board/make_move.h"
-#include "board/notation.h"
-#include "board/position.h"
-#include "book/book.h"
 #include "book/host_book.h"
-#include "eval/eval.h"
 #include "eval/personality.h"
-#include "parallel/smp.h"
-#include "parallel/split.h"
-#include "search/smp_search.h"
-#include "search/search.h"
 #include "search/tablebase.h"
 #include "search/tt.h"
-#include "tests/perft.h"
-#include "tests/speed.h"
-#include "game/input.h"
 
 // The next line that does not start with "#", without its line end; 0 at end of file.
 static int next_value_line(FILE* file, char* line, int size)

@@ -1,9 +1,5 @@
 // driver.cpp - start-up of the master (and of workers and the unattended EPD run),
 // the command loop with the engine's turn, and the console commands.
-#include "game/game.h"
-#include "driver/driver.h"
-#include "search/search.h"
-
 #include <ctype.h>
 #include <inttypes.h>
 #include <signal.h>
@@ -14,6 +10,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "game/game.h"
+#include "driver/driver.h"
+#include "search/search.h"
 #include "driver/config.h"
 #include "game/input.h"
 #include "driver/input.h"
@@ -27,7 +26,6 @@
 #include "eval/eval.h"
 #include "eval/personality.h"
 #include "parallel/smp.h"
-#include "parallel/split.h"
 #include "search/smp_search.h"
 #include "search/tablebase.h"
 #include "search/tt.h"

@@ -2,7 +2,6 @@
 // answered at once, and which wait in the queue for the loop.
 #include <ctype.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 
@@ -11,22 +10,8 @@
 #include "game/input.h"
 #include "driver/input.h"
 #include "game/log.h"
-#include "board/attack_tables.h"
-#include "board/make_move.h"
-#include "board/notation.h"
-#include "board/position.h"
-#include "book/book.h"
-#include "book/host_book.h"
-#include "eval/eval.h"
-#include "eval/personality.h"
-#include "parallel/smp.h"
-#include "parallel/split.h"
-#include "search/smp_search.h"
 #include "search/search.h"
-#include "search/tablebase.h"
 #include "search/tt.h"
-#include "tests/perft.h"
-#include "tests/speed.h"
 #include "driver/protocols.h"
 
 static char requeued_line[INPUT_LINE_SIZE]; // a queued line taken out and put back

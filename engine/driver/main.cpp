@@ -1,5 +1,4 @@
 // main.cpp - the engine's entry point: hands the command line to the driver.
-#include "game/game.h"
 #include "driver/driver.h"
 
 int main(int argc, char** argv)

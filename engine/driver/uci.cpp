@@ -2,32 +2,26 @@
 // and the console/xboard form of "go".
 #include <ctype.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <stdint.h>
 
 #include "driver/config.h"
 #include "game/game.h"
 #include "driver/driver.h"
 #include "search/search.h"
 #include "game/input.h"
-#include "driver/input.h"
 #include "game/log.h"
 #include "board/attack_tables.h"
 #include "board/make_move.h"
-#include "board/notation.h"
 #include "board/position.h"
 #include "book/book.h"
 #include "book/host_book.h"
 #include "eval/eval.h"
 #include "eval/personality.h"
 #include "parallel/smp.h"
-#include "parallel/split.h"
-#include "search/smp_search.h"
 #include "search/tablebase.h"
 #include "search/tt.h"
-#include "tests/perft.h"
-#include "tests/speed.h"
 #include "driver/protocols.h"
 
 // A refused "position": the next "go" answers the null move.

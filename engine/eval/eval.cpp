@@ -3,11 +3,16 @@
 // margins adapt to the largest swings seen.
 #include <stdio.h>
 #include <string.h>
+#include <stdint.h>
+#include <initializer_list>
 
 #include "game/game.h"
 #include "game/log.h"
 #include "eval/eval_internal.h"
 #include "eval/personality.h"
+#include "board/make_move.h"
+#include "board/position.h"
+#include "eval/eval.h"
 
 pawn_entry pawn_hash[PAWN_HASH_ENTRIES];
 uint64_t pawn_hash_probes, pawn_hash_hits;

@@ -1,9 +1,9 @@
 // eval_tables.cpp - base weights of the evaluation and their working copies; the working
 // tables hold percentage x base / 100, truncated toward zero and saturated to their storage.
 #include <string.h>
+#include <stdint.h>
 
 #include "board/position.h"
-#include "eval/eval.h"
 #include "eval/eval_internal.h"
 #include "eval/personality.h"
 

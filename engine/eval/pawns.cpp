@@ -2,8 +2,12 @@
 // passed, backward, candidate and mobile pawns, outside passers, king shelter), the pawn
 // race of pawn endings and the opposition test.
 #include <string.h>
+#include <stdint.h>
+#include <initializer_list>
 
 #include "eval/eval_internal.h"
+#include "board/position.h"
+#include "eval/eval.h"
 
 // Constant pawn weights (not scaled by the personality).
 // clang-format off

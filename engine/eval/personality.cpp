@@ -8,14 +8,10 @@
 #include <sys/stat.h>
 
 #include "board/position.h"
-#include "book/host_book.h"
-#include "game/game.h"
 #include "game/log.h"
 #include "eval/eval.h"
 #include "eval/eval_internal.h"
 #include "eval/personality.h"
-#include "parallel/smp.h"
-#include "search/search.h"
 
 personality_s personality;
 char personality_name[PERSONALITY_NAME_SIZE] = "Default";

@@ -2,10 +2,6 @@
 // strength and style; the ".per" file loader and the rescaling of the weight tables.
 #pragma once
 
-#include <stdint.h>
-
-struct move_s;
-
 // Every field is a plain int; the _pct fields are percentages of the base weights.
 struct personality_s {
     int pawn_pct, knight_pct, bishop_pct, rook_pct, queen_pct, bishop_pair_pct;

@@ -2,8 +2,6 @@
 // and the protocols, read by the search, the book, the evaluation and the parallel layer.
 #pragma once
 
-#include <stdint.h>
-
 // Protocol and modes.
 extern int xboard_mode;       // 0 console, 1 after "xboard", 2 after "protover"
 extern int uci_mode;          // 1 after "uci"

@@ -1,11 +1,5 @@
 // scoreboard.cpp - the shared scoreboard: creation by the master, attachment by
 // a worker, release, and removal of both shared objects when the master ends.
-#include "parallel/smp.h"
-#include "game/game.h"
-#include "game/log.h"
-#include "search/search.h"
-#include "search/tt.h"
-
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -17,6 +11,11 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <stdint.h>
+
+#include "parallel/smp.h"
+#include "game/game.h"
+#include "game/log.h"
 
 int proc_id = 0;
 int map_id = 0;

@@ -1,11 +1,12 @@
 // spin_lock.cpp - the scoreboard's spin locks and the output lock of log_printf.
+#include <limits.h>
+#include <stdint.h>
+#include <syscall.h>
+
 #include "parallel/smp.h"
 #include "game/game.h"
-
-#include <limits.h>
 #include <linux/futex.h>
 #include <sched.h>
-#include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
 

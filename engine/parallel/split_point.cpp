@@ -1,10 +1,11 @@
 // split_point.cpp - the bookkeeping of split points: picking moves, merging
 // results, joining and leaving, and the stop test of a node.
+#include <stdint.h>
+
 #include "parallel/split.h"
 #include "parallel/smp.h"
 #include "game/game.h"
 #include "game/log.h"
-#include "search/search.h"
 
 int splits = 0;
 int bad_splits = 0;

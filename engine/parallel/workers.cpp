@@ -1,14 +1,9 @@
 // workers.cpp - starting, watching and stopping the worker processes, and the
 // worker process's own start-up.
-#include "parallel/smp.h"
-#include "game/game.h"
-#include "game/log.h"
-
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
-#include <sched.h>
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -16,6 +11,12 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <bits/types/sig_atomic_t.h>
+#include <stdint.h>
+
+#include "parallel/smp.h"
+#include "game/game.h"
+#include "game/log.h"
 
 extern char** environ;
 

@@ -1,10 +1,11 @@
 // brain.cpp - the hash image brain.dat: the bucket count followed by every bucket, all
 // words little-endian. Saving goes through brain.tmp so a failed write never costs the
 // previous image; loading accepts only a file of exactly the table's size.
-#include <cstdio>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <stdint.h>
+#include <cstdio>
+#include <cstring>
 
 #include "search/tt.h"
 

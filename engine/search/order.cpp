@@ -1,18 +1,10 @@
 // order.cpp - move ordering, selection, the static exchange evaluator and the periodic
 // clock and input check of a running search.
+#include <stdint.h>
+
 #include "board/attack_tables.h"
-#include "board/make_move.h"
 #include "board/position.h"
-#include "book/book.h"
-#include "game/game.h"
-#include "game/input.h"
-#include "game/log.h"
-#include "eval/eval.h"
 #include "eval/personality.h"
-#include "parallel/smp.h"
-#include "parallel/split.h"
-#include "search/smp_search.h"
-#include "search/tablebase.h"
 #include "search/search.h"
 
 move_s killer1[MAX_PLY], killer2[MAX_PLY], killer3[MAX_PLY];

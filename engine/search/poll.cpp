@@ -1,18 +1,12 @@
 // poll.cpp - the periodic check of a running search: input waiting, the clock, and the two
 // time extensions (after a fail low, and while a new best root move is re-searched).
+#include <stdint.h>
 #include <ctime>
 
-#include "board/position.h"
-#include "book/book.h"
 #include "game/game.h"
 #include "game/input.h"
 #include "game/log.h"
-#include "eval/eval.h"
-#include "eval/personality.h"
 #include "parallel/smp.h"
-#include "parallel/split.h"
-#include "search/smp_search.h"
-#include "search/tablebase.h"
 #include "search/search.h"
 
 namespace

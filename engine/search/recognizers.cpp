@@ -1,18 +1,10 @@
 // recognizers.cpp - endgame recognizers: small material pairs whose value or bound is
 // known without search, found through a registry keyed by both sides' material signatures,
 // and the king-attack signs that choose the dynamic null-move reduction.
+#include <stdint.h>
+
 #include "board/attack_tables.h"
 #include "board/position.h"
-#include "book/book.h"
-#include "game/game.h"
-#include "game/input.h"
-#include "game/log.h"
-#include "eval/eval.h"
-#include "eval/personality.h"
-#include "parallel/smp.h"
-#include "parallel/split.h"
-#include "search/smp_search.h"
-#include "search/tablebase.h"
 #include "search/search.h"
 
 namespace

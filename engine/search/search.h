@@ -5,6 +5,7 @@
 
 #include "board/position.h"
 #include "board/make_move.h"
+#include "search/smp_search.h"
 
 // Score scale: centipawns from the side to move's view. A side mated at ply p scores p - MATE.
 constexpr int MATE = 32768;
@@ -83,9 +84,6 @@ extern search_stats_s search_stats;
 
 int search(int alpha, int beta, int depth, int after_null, int recapture_ext, int single_reply_ext,
            int worker_ctx);
-// One move of a node (its make, extensions, pruning, search and unmake), shared with the
-// split points: -1 illegal, 0 pruned, 1 searched with its score in *score.
-struct search_node_s;
 int search_move(search_node_s* n, int i, int fut_count, int lmr_count, int child_ctx, int* score);
 void record_quiet_cutoff(const move_s& m, int depth); // history and killers of a quiet move
 int king_attack_signs();

@@ -1,10 +1,11 @@
 // bracket.cpp - what the master does around every search: workers told to
 // start afresh, and at the end every split point freed and every helper home.
+#include <stdint.h>
+
 #include "parallel/smp.h"
 #include "parallel/split.h"
 #include "search/smp_search.h"
 #include "game/game.h"
-#include "game/log.h"
 #include "search/search.h"
 
 void smp_search_begin()

@@ -1,16 +1,16 @@
 // settings.cpp - the settings block the workers copy at start, and the worker's
 // attachment to the table, its tablebases and its per-search reset.
-#include "parallel/smp.h"
-#include "parallel/split.h"
-#include "search/smp_search.h"
-
 #include <stdio.h>
 #include <string.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <stdint.h>
 
+#include "parallel/smp.h"
+#include "parallel/split.h"
+#include "search/smp_search.h"
 #include "game/game.h"
 #include "eval/eval.h"
 #include "eval/personality.h"

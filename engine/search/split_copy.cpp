@@ -1,11 +1,10 @@
 // split_copy.cpp - copying the position of a split node into the scoreboard and
 // back: everything a helper needs to search the node's moves as its owner would.
-#include "parallel/smp.h"
-#include "parallel/split.h"
-#include "search/smp_search.h"
-
 #include <string.h>
+#include <stdint.h>
 
+#include "parallel/smp.h"
+#include "search/smp_search.h"
 #include "board/make_move.h"
 #include "game/game.h"
 #include "eval/personality.h"

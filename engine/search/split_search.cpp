@@ -1,15 +1,14 @@
 // split_search.cpp - searching at split points: offering a node to idle
 // processes, the owner's merging of results, a helper's move loop, and an
 // owner's help at deeper split points while its helpers finish.
+#include <sched.h>
+#include <string.h>
+#include <stdint.h>
+
 #include "parallel/smp.h"
 #include "game/game.h"
 #include "parallel/split.h"
 #include "search/smp_search.h"
-
-#include <sched.h>
-#include <string.h>
-
-#include "board/make_move.h"
 #include "board/position.h"
 #include "search/search.h"
 #include "search/tt.h"

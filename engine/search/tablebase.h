@@ -1,7 +1,6 @@
 // tablebase.h - endgame tablebases for the search: initialisation from the path and cache
 // size, the probe of the position on the board with its score, and the probe counters.
 #pragma once
-#include <cstdint>
 
 constexpr int NO_TB_RESULT = 50000; // the probe found no usable value
 constexpr int EGTB_PATH_SIZE = 8192;

@@ -4,7 +4,6 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 
 #include "board/attack_tables.h"
@@ -17,8 +16,6 @@
 #include "game/log.h"
 #include "eval/eval.h"
 #include "eval/personality.h"
-#include "parallel/smp.h"
-#include "parallel/split.h"
 #include "search/smp_search.h"
 #include "search/tablebase.h"
 #include "search/search.h"

@@ -3,19 +3,11 @@
 #include "search/tt.h"
 
 #include <cstring>
+#include <cstddef>
 
 #include "board/make_move.h"
 #include "board/position.h"
-#include "book/book.h"
 #include "game/game.h"
-#include "game/input.h"
-#include "game/log.h"
-#include "eval/eval.h"
-#include "eval/personality.h"
-#include "parallel/smp.h"
-#include "parallel/split.h"
-#include "search/smp_search.h"
-#include "search/tablebase.h"
 #include "search/search.h"
 
 tt_entry* tt_table = nullptr;

@@ -1,7 +1,6 @@
 // tt.h - the shared transposition table: 32-byte buckets in named shared memory,
 // probing and storing with mate-score conversion, and the brain.dat image.
 #pragma once
-#include <cstddef>
 #include <cstdint>
 
 // One bucket: eight little-endian 32-bit words. Entry A is the depth-preferred slot,

@@ -1,26 +1,16 @@
 // tt_shm.cpp - the transposition table's named POSIX shared-memory object: creation by the
 // master, attachment by workers, release, and sizing from megabytes in 64 bits.
-#include <cerrno>
-#include <cinttypes>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
 
-#include "board/position.h"
-#include "book/book.h"
-#include "game/game.h"
-#include "game/input.h"
 #include "game/log.h"
-#include "eval/eval.h"
-#include "eval/personality.h"
 #include "parallel/smp.h"
-#include "parallel/split.h"
-#include "search/smp_search.h"
-#include "search/tablebase.h"
 #include "search/tt.h"
 
 namespace

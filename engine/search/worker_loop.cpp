@@ -1,6 +1,7 @@
 // worker_loop.cpp - a worker process's life: its start-up with the master's settings and
 // its polling loop, which joins split points and helps search them.
 #include <sched.h>
+#include <stdint.h>
 
 #include "parallel/smp.h"
 #include "parallel/split.h"

@@ -11,22 +11,13 @@
 #include "game/game.h"
 #include "game/input.h"
 #include "game/log.h"
-#include "board/attack_tables.h"
 #include "board/make_move.h"
 #include "board/notation.h"
 #include "board/position.h"
 #include "book/book.h"
-#include "book/host_book.h"
-#include "eval/eval.h"
-#include "eval/personality.h"
-#include "parallel/smp.h"
-#include "parallel/split.h"
-#include "search/smp_search.h"
 #include "search/search.h"
 #include "search/tablebase.h"
 #include "search/tt.h"
-#include "tests/perft.h"
-#include "tests/speed.h"
 
 int epd_count = 0;
 int epd_solved = 0;

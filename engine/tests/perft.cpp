@@ -1,12 +1,14 @@
 // perft.cpp - counts every legal move sequence to a depth: each leaf is made, tested and
 // unmade; no hashing and no counting of the last ply in bulk.
 #include "tests/perft.h"
-#include "board/attack_tables.h"
-#include "board/make_move.h"
-#include "board/make_move_impl.h"
 
 #include <bit>
 #include <cstring>
+
+#include "board/attack_tables.h"
+#include "board/make_move.h"
+#include "board/make_move_impl.h"
+#include "board/position.h"
 
 uint64_t perft_nodes;
 

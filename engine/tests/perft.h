@@ -2,7 +2,6 @@
 // these), and the speed test.
 #pragma once
 #include <cstdint>
-#include "tests/speed.h"
 
 extern uint64_t perft_nodes;
 

@@ -1,10 +1,13 @@
 // speed.cpp - times the primitives of the search in tight loops on the current position.
 #include "tests/speed.h"
+
 #include <ctime>
+
 #include "board/attack_tables.h"
 #include "board/make_move.h"
 #include "game/log.h"
 #include "eval/eval.h"
+#include "board/position.h"
 
 static long process_ms()
 {
