@@ -243,10 +243,7 @@ static double rating_factor(int result)
 
 static void learn_message(const char* text)
 {
-    if (uci_mode)
-        log_printf("info string %s\n", text);
-    else
-        log_printf("%s\n", text);
+    log_remark("%s\n", text);
 }
 
 void learn_opening(int result)

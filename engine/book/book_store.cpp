@@ -10,7 +10,6 @@
 
 #include "book/le_bytes.h"
 #include "book/book_store.h"
-#include "game/game.h"
 #include "game/log.h"
 
 FILE* book_file = nullptr;
@@ -21,7 +20,7 @@ static int book_failed;     // a read or write of the open book failed
 
 static const char* const BOOK_TMP_NAME = "quillon.tmp";
 
-// Book messages go out as "info string" lines under UCI.
+// Book messages go out as remarks of the protocol.
 static void book_message(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 static void book_message(const char* fmt, ...)
 {
@@ -30,7 +29,7 @@ static void book_message(const char* fmt, ...)
     va_start(args, fmt);
     vsnprintf(text, sizeof text, fmt, args);
     va_end(args);
-    log_printf(uci_mode ? "info string %s\n" : "%s\n", text);
+    log_remark("%s\n", text);
 }
 
 static int64_t slot_offset(int64_t index)

@@ -67,7 +67,7 @@ int host_book_open()
 {
     // 1. The component library; any manager left from an earlier attempt goes.
     host_component_library_init();
-    log_printf("%sLoading Book Manager...", uci_mode ? "info string " : "");
+    log_remark("Loading Book Manager...");
     if (manager) {
         manager->methods->release(manager);
         manager = nullptr;
@@ -122,7 +122,7 @@ int host_book_open()
 
     // 5.
     log_printf("Book Open OK\n");
-    log_printf(uci_mode ? "info string Primary Book: %s\n" : "Primary Book: %s\n", primary);
+    log_remark("Primary Book: %s\n", primary);
     set_book_dir(primary);
 
     // 6. The other books, where named.

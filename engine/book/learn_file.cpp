@@ -66,10 +66,7 @@ static void read_learn_header(int fd, int* record_count, int* last_index)
 
 static void learn_message(const char* text)
 {
-    if (uci_mode)
-        log_printf("info string %s\n", text);
-    else
-        log_printf("%s\n", text);
+    log_remark("%s\n", text);
 }
 
 void learn_file_open()

@@ -117,7 +117,7 @@ static int game_has_room()
 static void refuse_long_game(const char* text)
 {
     if (uci_mode)
-        log_printf("info string game too long, move %s refused\n", text);
+        log_remark("game too long, move %s refused\n", text);
     else
         log_printf("Illegal move (game too long): %s\n", text);
 }
@@ -417,7 +417,7 @@ static void remove_command()
 void refuse_position_message()
 {
     if (uci_mode)
-        log_printf("info string Illegal position\n");
+        log_remark("Illegal position\n");
     else if (xboard_mode)
         log_printf("tellusererror Illegal position\n");
     else
@@ -498,7 +498,7 @@ static void user_move(const char* line)
     if (played < 0)
         return;
     if (uci_mode) {
-        log_printf("info string Illegal move: %s\n", line);
+        log_remark("Illegal move: %s\n", line);
         return;
     }
     log_printf("Illegal move: %s\n", line);
@@ -663,7 +663,7 @@ static void dispatch(char* line, const char* original)
     else if (is_exactly(line, "uci"))
         uci_command();
     else if (starts_with(line, "debug", 5))
-        log_printf("info string I have no bugs ;)\n");
+        log_remark("I have no bugs ;)\n");
     else if (starts_with(line, "ponderhit", 9)) {
     } else if (starts_with(line, "isready", 7))
         log_printf("readyok\n");

@@ -102,7 +102,7 @@ static int uci_search_line(char* line)
         return 0;
     }
     if (starts_with(lower, "debug", 5)) {
-        log_printf("info string I have no bugs ;)\n");
+        log_remark("I have no bugs ;)\n");
         return 0;
     }
     if (multipv_line(line))

@@ -502,7 +502,7 @@ void uci_position_command(const char* original)
         memcpy(fen_text, start, length);
         fen_text[length] = 0;
         if (set_board_fen(fen_text) != 0) {
-            log_printf("info string Illegal position: %s\n", fen_text);
+            log_remark("Illegal position: %s\n", fen_text);
             refuse_go_once(); // the old position stays, and the next "go" answers 0000
             return;
         }
@@ -533,7 +533,7 @@ void uci_position_command(const char* original)
             while (p[n] && p[n] != ' ' && p[n] != '\t')
                 n++;
             if (n >= (int)sizeof word) {
-                log_printf("info string no move match\n");
+                log_remark("no move match\n");
                 break;
             }
             memcpy(word, p, (size_t)n);
@@ -542,7 +542,7 @@ void uci_position_command(const char* original)
             given++;
             int played = play_game_move(word);
             if (played == 0) {
-                log_printf("info string no move match %s\n", word);
+                log_remark("no move match %s\n", word);
                 break;
             }
             if (played < 0)
@@ -659,7 +659,7 @@ static void uci_go(const char* line)
     int mate_given = has_word(line, "mate");
     static int reported = 0;
     if ((nodes_given || mate_given || has_word(line, "searchmoves")) && !reported) {
-        log_printf("info string go nodes, mate and searchmoves are not supported; searching by "
+        log_remark("go nodes, mate and searchmoves are not supported; searching by "
                    "depth and time\n");
         reported = 1;
     }

@@ -1691,7 +1691,7 @@ static void report_line(const char* fmt, int a, int b)
 {
     char text[256];
     snprintf(text, sizeof text, fmt, a, b);
-    log_printf("%s%s\n", uci_mode ? "info string " : "", text);
+    log_remark("%s\n", text);
 }
 
 void eval_report()
@@ -1699,8 +1699,7 @@ void eval_report()
     eval_breakdown br;
     memset(&br, 0, sizeof br);
     evaluate<true>(-1000000, 1000000, &br);
-    const char* prefix = uci_mode ? "info string " : "";
-    log_printf("%sStatic evaluation (white's view, centipawns):\n", prefix);
+    log_remark("Static evaluation (white's view, centipawns):\n");
     report_line("  material and imbalance  %+6d", br.group[G_MATERIAL], 0);
     report_line("  pawn structure          %+6d", br.group[G_PAWNS], 0);
     report_line("  passed pawns            %+6d", br.group[G_PASSED], 0);
@@ -1713,7 +1712,7 @@ void eval_report()
              "%d) -> %d",
              br.white_raw, br.white_danger, br.white_table, br.black_raw, br.black_danger,
              br.black_table);
-    log_printf("%s%s\n", prefix, text);
+    log_remark("%s\n", text);
     if (personality.anti_human)
         report_line("  anti-human              %+6d", br.group[G_ANTI_HUMAN], 0);
     report_line("  scaling                 %+6d", br.group[G_SCALING], 0);
@@ -1732,7 +1731,7 @@ void eval_report()
                     strncat(list, ", ", sizeof list - strlen(list) - 1);
                 strncat(list, names[i], sizeof list - strlen(list) - 1);
             }
-        log_printf("%s    rules that fired: %s\n", prefix, list);
+        log_remark("    rules that fired: %s\n", list);
     }
     report_line("  total                   %+6d  (%d for the side to move)", br.total,
                 white_to_play ? br.total : -br.total);

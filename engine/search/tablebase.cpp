@@ -78,7 +78,7 @@ int table_ep_square()
 
 void print_note(const char* text, const char* detail)
 {
-    log_printf("%s%s%s\n", uci_mode ? "info string " : "", text, detail);
+    log_remark("%s%s\n", text, detail);
 }
 
 } // namespace

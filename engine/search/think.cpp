@@ -480,7 +480,7 @@ move_s think()
         // i. Take the iteration's result.
         if (!time_failure && !failed) {
             if (is_null_move(temp_move) && root_move_total > 0)
-                log_printf("info string Nonsense in temp_move, time_failure %d failed %d "
+                log_remark("Nonsense in temp_move, time_failure %d failed %d "
                            "slave_stop %d is_aborted %d time_exit %d result %d\n",
                            0, 0, 0, search_aborted(), time_exit, game_result);
             if (root_best_score == -MATE) {
@@ -528,7 +528,7 @@ move_s think()
     }
     // a. Diagnostics.
     if (is_null_move(comp_move) && root_move_total > 0)
-        log_printf("info string comp_move is bogus at loop exit\n");
+        log_remark("comp_move is bogus at loop exit\n");
     // b. Workers home.
     smp_search_end();
     // c. A UCI ponder or infinite search waits for "ponderhit" or "stop".
@@ -604,7 +604,7 @@ move_s think()
     // h. The UCI answer, always after one complete info line.
     if (uci_mode) {
         if (is_null_move(comp_move) && root_move_total > 0)
-            log_printf("info string comp_move is bogus\n");
+            log_remark("comp_move is bogus\n");
         print_final_uci_info();
         char a[16], b[16];
         coord_text(comp_move, a);

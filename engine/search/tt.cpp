@@ -3,7 +3,6 @@
 #include "search/tt.h"
 
 #include <cstring>
-#include <cstddef>
 
 #include "board/make_move.h"
 #include "board/position.h"
