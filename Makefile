@@ -6,12 +6,12 @@
 PACKAGES = g++ cmake ninja-build libgtest-dev python3 python3-pytest \
            qt6-base-dev xvfb xauth libgaviotatb-dev gaviotatb \
            stockfish polyglot gnuchess gnuchess-book fairymax phalanx toga2 \
-           scid-data pgn-extract nodejs
+           scid-data pgn-extract nodejs clang-format
 
 JOBS ?= $(shell nproc)
 SUDO := $(shell [ "$$(id -u)" = 0 ] || echo sudo)
 
-.PHONY: all deps build build-san play check unit integration bench format clean
+.PHONY: all deps build build-san play check unit integration bench format format-check clean
 
 all: build
 
@@ -35,7 +35,7 @@ play: build
 	mkdir -p play
 	cd play && ../build/quillon
 
-check: build build-san
+check: format-check build build-san
 	cd build-san && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure
 	cd build && ctest --output-on-failure
 
@@ -44,6 +44,10 @@ bench: build
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+# The tracked sources must be formatted with the committed .clang-format.
+format-check: deps
+	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
 clean:
 	rm -rf build build-san
