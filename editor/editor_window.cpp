@@ -6,7 +6,11 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -20,6 +24,7 @@
 #include <initializer_list>
 
 static const char* const FILE_FILTER = "Quillon Personalities (*.per)";
+static const char* const PROGRAM_TITLE = "Quillon Personality Editor";
 
 // Heights of the controls at 8 points. A track bar row is the slider with its value label
 // just above it; the caption sits level with the slider's groove.
@@ -42,13 +47,27 @@ static const char* const nullmove_captions[] = {"Conservative", "Dynamic", "Mixe
 static const char* const tactical_captions[] = {"Never", "Sometimes", "Always"};
 static const char* const style_captions[] = {"Defensive", "Balanced", "Offensive"};
 
+// Points a file dialog at start: a folder, or a file whose folder it opens with the file
+// selected. A folder that is gone gives way to the user's home.
+static void start_dialog_at(QFileDialog* dialog, const QString& start)
+{
+    QFileInfo info(start);
+    bool is_folder = start.isEmpty() || info.isDir();
+    QString folder = is_folder ? info.absoluteFilePath() : info.absolutePath();
+    if (start.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    dialog->setDirectory(folder);
+    if (!is_folder)
+        dialog->selectFile(info.fileName());
+}
+
 editor_window::editor_window(QWidget* parent) : QWidget(parent)
 {
     // A fixed, centred window with a minimise button and no maximise button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setWindowTitle("Quillon Personality Editor");
+    setWindowTitle(PROGRAM_TITLE);
     QFont font("Sans Serif");
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(8);
@@ -68,53 +87,74 @@ editor_window::editor_window(QWidget* parent) : QWidget(parent)
         QPushButton** button;
         const char* caption;
         int y;
-        void (editor_window::*slot)();
     } buttons[] = {
-        {&new_button, "New", 24, &editor_window::on_new},
-        {&open_button, "Open...", 56, &editor_window::on_open},
-        {&save_button, "Save", 88, &editor_window::on_save},
-        {&save_as_button, "Save As...", 120, &editor_window::on_save_as},
-        {&exit_button, "Exit", 312, nullptr},
+        {&new_button, "New", 24},    {&open_button, "Open...", 56},
+        {&save_button, "Save", 88},  {&save_as_button, "Save As...", 120},
+        {&exit_button, "Exit", 312},
     };
     for (auto& b : buttons) {
         *b.button = new QPushButton(b.caption, this);
         (*b.button)->setGeometry(400, b.y, 75, 25);
-        if (b.slot)
-            connect(*b.button, &QPushButton::clicked, this, b.slot);
     }
+    connect(new_button, &QPushButton::clicked, this, &editor_window::on_new);
+    connect(open_button, &QPushButton::clicked, this, &editor_window::on_open);
+    connect(save_button, &QPushButton::clicked, this, &editor_window::on_save);
+    connect(save_as_button, &QPushButton::clicked, this, &editor_window::on_save_as);
     connect(exit_button, &QPushButton::clicked, this, &QWidget::close);
 
     // The real dialogs; tests put their own steps here.
-    ask_open_name = [this](const QString&) {
-        QFileDialog dialog(this, "Open", program_folder(), FILE_FILTER);
+    ask_open_name = [this](const QString& start) {
+        QFileDialog dialog(this, "Open", QString(), FILE_FILTER);
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(QFileDialog::ExistingFile);
         dialog.setDefaultSuffix("per");
+        start_dialog_at(&dialog, start);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return QString();
         return dialog.selectedFiles().first();
     };
-    ask_save_name = [this](const QString& current) {
-        QFileDialog dialog(this, "Save As", program_folder(), FILE_FILTER);
+    ask_save_name = [this](const QString& start) {
+        QFileDialog dialog(this, "Save As", QString(), FILE_FILTER);
         dialog.setAcceptMode(QFileDialog::AcceptSave); // asks before overwriting
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setDefaultSuffix("per");
-        if (!current.isEmpty())
-            dialog.selectFile(current);
+        start_dialog_at(&dialog, start);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return QString();
         return dialog.selectedFiles().first();
     };
+    ask_save_changes = [this](const QString& name) {
+        QMessageBox box(QMessageBox::Warning, PROGRAM_TITLE,
+                        QString("Do you want to save the changes to %1?").arg(name),
+                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+        box.setInformativeText("Your changes will be lost if you don't save them.");
+        box.setDefaultButton(QMessageBox::Save);
+        box.setEscapeButton(QMessageBox::Cancel);
+        return box.exec();
+    };
     show_message = [this](const QString& text) {
-        QMessageBox::critical(this, windowTitle(), text);
+        QMessageBox::critical(this, PROGRAM_TITLE, text);
     };
 
+    // Any change of a control may change the title's modified mark.
+    for (const check_field& c : check_fields)
+        connect(c.box, &QCheckBox::toggled, this, &editor_window::update_title);
+    for (const group_field& g : group_fields)
+        connect(g.buttons, &QButtonGroup::idToggled, this, &editor_window::update_title);
+    for (const slider_field& f : slider_fields)
+        connect(f.slider, &QSlider::valueChanged, this, &editor_window::update_title);
+
     show_values(personality_values());
+    mark_saved();
 }
 
-QString editor_window::program_folder() const
+QString editor_window::dialog_start() const
 {
-    return QCoreApplication::applicationDirPath();
+    if (!file_name.isEmpty())
+        return file_name;
+    if (!last_folder.isEmpty() && QFileInfo(last_folder).isDir())
+        return last_folder;
+    return QDir::homePath();
 }
 
 QCheckBox* editor_window::make_check_box(QWidget* page, const char* caption, int x, int y,
@@ -333,7 +373,8 @@ void editor_window::show_values(const personality_values& values)
             b->setChecked(true);
     for (const slider_field& s : slider_fields)
         s.slider->setValue(values.*s.field);
-    kept_lines = values.kept_lines;
+    lines = values.lines;
+    update_title();
 }
 
 personality_values editor_window::current_values() const
@@ -346,65 +387,121 @@ personality_values editor_window::current_values() const
             values.*g.field = g.buttons->checkedId();
     for (const slider_field& s : slider_fields)
         values.*s.field = s.slider->value();
-    values.kept_lines = kept_lines;
+    values.lines = lines;
     return values;
+}
+
+bool editor_window::is_modified() const
+{
+    return !same_settings(current_values(), saved);
+}
+
+// The controls as they are now count as saved.
+void editor_window::mark_saved()
+{
+    saved = current_values();
+    update_title();
+}
+
+// "<file>[*] - Quillon Personality Editor"; Qt shows the mark only while there are changes.
+void editor_window::update_title()
+{
+    QString name = file_name.isEmpty() ? QString("Untitled") : QFileInfo(file_name).fileName();
+    setWindowTitle(name + "[*] - " + PROGRAM_TITLE);
+    setWindowModified(is_modified());
+}
+
+// Unsaved changes are about to be replaced: asks whether to save them. True when the caller
+// may go on (saved, discarded, or nothing to save); false on cancel or a failed save.
+bool editor_window::settle_changes()
+{
+    if (!is_modified())
+        return true;
+    QString name = file_name.isEmpty() ? QString("Untitled") : QFileInfo(file_name).fileName();
+    int answer = ask_save_changes(name);
+    if (answer == QMessageBox::Save)
+        return on_save();
+    return answer == QMessageBox::Discard;
+}
+
+void editor_window::closeEvent(QCloseEvent* event)
+{
+    if (settle_changes())
+        event->accept();
+    else
+        event->ignore();
 }
 
 void editor_window::on_new()
 {
+    if (!settle_changes())
+        return;
     file_name.clear();
     show_values(personality_values());
+    mark_saved();
 }
 
-int editor_window::open_file(const QString& path)
+bool editor_window::open_file(const QString& path)
 {
     // A file that cannot be read at all changes nothing. After a value that stops the reading
     // the controls show what was read so far, and the name is dropped so that "Save" asks for
     // one instead of overwriting the file with a partial personality.
     personality_values values;
     std::string message;
-    int status = read_personality(path.toStdString(), &values, &message);
-    if (status == personality_ok || status == personality_bad_integer) {
-        show_values(values);
-        file_name = status == personality_ok ? path : QString();
+    int status = read_personality(QFile::encodeName(path).toStdString(), &values, &message);
+    if (status != personality_ok && status != personality_bad_integer) {
+        show_message(QString::fromLocal8Bit(message.c_str()));
+        return false;
     }
+    if (!settle_changes())
+        return false;
+    file_name = status == personality_ok ? path : QString();
+    last_folder = QFileInfo(path).absolutePath();
+    show_values(values);
+    mark_saved();
     if (status != personality_ok)
-        show_message(QString::fromStdString(message));
-    return status;
+        show_message(QString::fromLocal8Bit(message.c_str()));
+    return true;
 }
 
 void editor_window::on_open()
 {
     // A cancelled dialog leaves the controls and their unsaved changes alone.
-    QString chosen = ask_open_name(file_name);
+    QString chosen = ask_open_name(dialog_start());
     if (!chosen.isEmpty())
         open_file(chosen);
 }
 
-int editor_window::write_file(const QString& path)
+bool editor_window::write_file(const QString& path)
 {
+    personality_values values = current_values();
     std::string message;
-    int status = write_personality(path.toStdString(), current_values(), &message);
-    if (status != personality_ok)
-        show_message(QString::fromStdString(message));
-    else
-        file_name = path;
-    return status;
+    int status = write_personality(QFile::encodeName(path).toStdString(), values, &message);
+    if (status != personality_ok) {
+        show_message(QString::fromLocal8Bit(message.c_str()));
+        return false;
+    }
+    // From now on the lines are those of the file just written.
+    personality_values written;
+    parse_personality(format_personality(values), &written, &message);
+    lines = written.lines;
+    file_name = path;
+    last_folder = QFileInfo(path).absolutePath();
+    mark_saved();
+    return true;
 }
 
-void editor_window::on_save()
+bool editor_window::on_save()
 {
     QString path = file_name;
     if (path.isEmpty())
-        path = ask_save_name(file_name);
-    if (!path.isEmpty())
-        write_file(path);
+        path = ask_save_name(dialog_start());
+    return !path.isEmpty() && write_file(path);
 }
 
-void editor_window::on_save_as()
+bool editor_window::on_save_as()
 {
     // A cancelled dialog writes nothing.
-    QString path = ask_save_name(file_name);
-    if (!path.isEmpty())
-        write_file(path);
+    QString path = ask_save_name(dialog_start());
+    return !path.isEmpty() && write_file(path);
 }

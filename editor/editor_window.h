@@ -1,5 +1,6 @@
 // editor_window.h - the one window of traitpad: three tabs of controls for a personality and
-// the New / Open... / Save / Save As... / Exit buttons.
+// the New / Open... / Save / Save As... / Exit buttons. The title names the current file and
+// marks unsaved changes, which are never dropped without asking.
 #pragma once
 
 #include "personality_file.h"
@@ -12,6 +13,7 @@
 
 class QButtonGroup;
 class QCheckBox;
+class QCloseEvent;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -33,20 +35,32 @@ class editor_window : public QWidget
     explicit editor_window(QWidget* parent = nullptr);
 
     // The dialog steps, replaceable so that tests can drive the window without real dialogs.
-    // The name askers get the current file name and return the chosen one, empty on cancel.
-    std::function<QString(const QString& current)> ask_open_name;
-    std::function<QString(const QString& current)> ask_save_name;
+    // The name askers get where to start (the current file, else a folder) and return the
+    // chosen name, empty on cancel. ask_save_changes gets the name of the changed file and
+    // returns QMessageBox::Save, QMessageBox::Discard or QMessageBox::Cancel.
+    std::function<QString(const QString& start)> ask_open_name;
+    std::function<QString(const QString& start)> ask_save_name;
+    std::function<int(const QString& name)> ask_save_changes;
     std::function<void(const QString& text)> show_message;
 
-    // Values to and from the controls (kept lines included).
+    // Values to and from the controls (the file's lines included).
     void show_values(const personality_values& values);
     personality_values current_values() const;
 
     const QString& current_file_name() const { return file_name; }
 
-    // Reads path into the controls, as "Open..." does once a file is chosen. Returns the
-    // personality_status of the read.
-    int open_file(const QString& path);
+    // Do the controls differ from the file as last opened, saved or made new?
+    bool is_modified() const;
+
+    // Reads path into the controls, as "Open..." does once a file is chosen: a file that
+    // cannot be read changes nothing; otherwise unsaved changes are settled first (Save /
+    // Discard / Cancel). Returns true when the file's values are shown (also after a value
+    // that stopped the reading, which is reported).
+    bool open_file(const QString& path);
+
+    // Where the file dialogs start: the current file, else the folder of the last file
+    // opened or saved, else the user's home.
+    QString dialog_start() const;
 
     QTabWidget* pages;
     QPushButton* new_button;
@@ -91,8 +105,11 @@ class editor_window : public QWidget
   public slots:
     void on_new();
     void on_open();
-    void on_save();
-    void on_save_as();
+    bool on_save();    // true when the file was written
+    bool on_save_as(); // true when the file was written
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     QWidget* build_search_tab();
@@ -108,8 +125,10 @@ class editor_window : public QWidget
                              int width, int value_x, int tick_step, const char* hint,
                              int personality_values::*field);
 
-    int write_file(const QString& path);
-    QString program_folder() const;
+    bool write_file(const QString& path);
+    bool settle_changes();
+    void mark_saved();
+    void update_title();
 
     // How controls map to fields of personality_values.
     struct check_field {
@@ -129,5 +148,7 @@ class editor_window : public QWidget
     std::vector<slider_field> slider_fields;
 
     QString file_name;                   // the current file; empty when there is none
-    std::vector<std::string> kept_lines; // lines of the open file that no control shows
+    QString last_folder;                 // folder of the last file opened or saved
+    std::vector<personality_line> lines; // the open file's lines
+    personality_values saved;            // the settings as last opened, saved or made new
 };

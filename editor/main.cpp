@@ -44,10 +44,9 @@ int main(int argc, char** argv)
             failures++;
         };
         window.ask_save_name = [resave_out](const QString&) { return QString(resave_out); };
-        if (window.open_file(resave_in) != personality_ok)
+        if (!window.open_file(resave_in) || failures)
             return 1;
-        window.on_save_as();
-        return failures ? 1 : 0;
+        return window.on_save_as() ? 0 : 1;
     }
 
     window.pages->setCurrentIndex(tab);

@@ -8,7 +8,8 @@
 #include <filesystem>
 #include <unistd.h> // access, fsync
 
-const char* const PERSONALITY_HEADER = "# Quillon 1.0 personality";
+// TRAITPAD_VERSION comes from the build: the project's version.
+const char* const PERSONALITY_HEADER = "# Quillon " TRAITPAD_VERSION " personality";
 
 static const char* const nullmove_words[] = {"conservative", "dynamic", "mixed", "aggressive"};
 static const char* const style_words[] = {"defensive", "balanced", "offensive"};
@@ -155,76 +156,114 @@ static bool parse_integer(const std::string& s, int* result)
     return true;
 }
 
-// Applies one key=value pair. Returns false on a number that is not an integer.
-static bool apply_value(const personality_key& k, const std::string& value,
-                        personality_values* values, std::string* message)
+enum value_result { value_ok, value_unknown, value_bad_integer };
+
+// Reads the value of one key=value pair into *result: a number as written (the caller holds
+// it in range), a switch as 0 or 1, a choice as its item's index. A switch or choice word the
+// editor does not know gives value_unknown; a number that is not an integer value_bad_integer,
+// with the message to show.
+static int read_value(const personality_key& k, const std::string& value, int* result,
+                      std::string* message)
 {
-    int& field = values->*k.field;
     switch (k.kind) {
-    case key_number: {
-        int v;
-        if (!parse_integer(value, &v)) {
+    case key_number:
+        if (!parse_integer(value, result)) {
             // Keep the message readable for a runaway value.
             std::string shown = value.size() > 200 ? value.substr(0, 200) + "..." : value;
             *message = "'" + shown + "' is not a valid integer value";
-            return false;
+            return value_bad_integer;
         }
-        field = v < k.min_value ? k.min_value : v > k.max_value ? k.max_value : v;
-        break;
-    }
+        return value_ok;
     case key_switch:
-        if (starts_with_word(value, "true"))
-            field = 1;
-        else if (starts_with_word(value, "false"))
-            field = 0;
-        break;
+        if (starts_with_word(value, "true") || starts_with_word(value, "false")) {
+            *result = starts_with_word(value, "true") ? 1 : 0;
+            return value_ok;
+        }
+        return value_unknown;
     case key_choice:
         for (int w = 0; w < k.word_count; w++)
             if (starts_with_word(value, k.words[w])) {
-                field = w;
-                break;
+                *result = w;
+                return value_ok;
             }
-        break;
+        return value_unknown;
     }
+    return value_unknown;
+}
+
+// "# Quillon <version> personality", of this version or any other.
+static bool is_header(const std::string& line)
+{
+    static const std::string head = "# Quillon ", tail = " personality";
+    if (line.size() <= head.size() + tail.size() || line.compare(0, head.size(), head) != 0 ||
+        line.compare(line.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    std::string version = line.substr(head.size(), line.size() - head.size() - tail.size());
+    return version.find_first_of(" \t") == std::string::npos;
+}
+
+bool same_settings(const personality_values& a, const personality_values& b)
+{
+    for (int i = 0; i < personality_key_count; i++)
+        if (a.*personality_keys[i].field != b.*personality_keys[i].field)
+            return false;
     return true;
 }
 
 int parse_personality(const std::string& text, personality_values* values, std::string* message)
 {
-    // Lines end with LF, CR LF or a lone CR.
+    bool have_header = false;
+    for (const personality_line& l : values->lines)
+        have_header = have_header || l.role == line_header;
+
+    // Lines end with LF, CR LF or a lone CR; each line keeps its own end.
     size_t pos = 0;
     while (pos < text.size()) {
+        personality_line l;
         size_t end = text.find_first_of("\r\n", pos);
         if (end == std::string::npos)
             end = text.size();
-        std::string line = text.substr(pos, end - pos);
-        pos = end + 1;
+        l.text = text.substr(pos, end - pos);
+        size_t next = end == text.size() ? end : end + 1;
         if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n')
-            pos++;
+            next++;
+        l.end = text.substr(end, next - end);
+        pos = next;
+        const std::string& line = l.text;
 
-        // 1. Blank lines go; comments are kept, except our own header, which the writer
-        //    puts back anyway.
-        if (trim_blanks(line).empty())
-            continue;
-        if (line[0] == '#') {
-            if (line != PERSONALITY_HEADER)
-                values->kept_lines.push_back(line);
+        // 1. Blank lines and comments are kept; the first header is ours.
+        if (trim_blanks(line).empty() || line[0] == '#') {
+            if (line[0] == '#' && !have_header && is_header(line)) {
+                l.role = line_header;
+                have_header = true;
+            }
+            values->lines.push_back(l);
             continue;
         }
 
-        // 2. Cut the comment, split at "=". A line that names one of our keys is ours, even
-        //    when it is malformed; any other line is kept as it stands.
+        // 2. Cut the comment, split at "=". A line that names none of our keys is kept; one
+        //    that names a key but gives no value we can show is kept too, as malformed.
         std::vector<std::string> pieces = split_pieces(line.substr(0, line.find('#')));
         const personality_key* k =
             pieces.empty() ? nullptr : find_personality_key(trim_blanks(pieces[0]));
-        if (!k) {
-            values->kept_lines.push_back(line);
-            continue;
+        if (k) {
+            l.key = int(k - personality_keys);
+            l.role = line_malformed;
         }
-        if (pieces.size() != 2)
-            continue;
-        if (!apply_value(*k, trim_blanks(pieces[1]), values, message))
-            return personality_bad_integer;
+        if (k && pieces.size() == 2) {
+            int v = 0;
+            int result = read_value(*k, trim_blanks(pieces[1]), &v, message);
+            if (result == value_bad_integer)
+                return personality_bad_integer;
+            if (result == value_ok) {
+                l.role = line_setting;
+                l.value = v;
+                if (k->kind == key_number)
+                    v = v < k->min_value ? k->min_value : v > k->max_value ? k->max_value : v;
+                values->*k->field = v;
+            }
+        }
+        values->lines.push_back(l);
     }
     return personality_ok;
 }
@@ -278,32 +317,117 @@ int read_personality(const std::string& path, personality_values* values, std::s
     return parse_personality(text, values, message);
 }
 
+// The line the editor writes for key k with value v.
+static std::string setting_text(const personality_key& k, int v)
+{
+    std::string out = std::string(k.name) + "=";
+    switch (k.kind) {
+    case key_number:
+        out += std::to_string(v);
+        break;
+    case key_switch:
+        out += v ? "True" : "False";
+        break;
+    case key_choice:
+        // An index out of range would be a bug in the caller; write the default's word.
+        if (v < 0 || v >= k.word_count)
+            v = personality_values().*k.field;
+        out += k.words[v];
+        break;
+    }
+    return out;
+}
+
 std::string format_personality(const personality_values& values)
 {
-    std::string out = std::string(PERSONALITY_HEADER) + "\r\n";
-    for (int i = 0; i < personality_key_count; i++) {
-        const personality_key& k = personality_keys[i];
-        int v = values.*k.field;
-        out += k.name;
-        out += '=';
-        switch (k.kind) {
-        case key_number:
-            out += std::to_string(v);
-            break;
-        case key_switch:
-            out += v ? "True" : "False";
-            break;
-        case key_choice:
-            // An index out of range would be a bug in the caller; write the default's word.
-            if (v < 0 || v >= k.word_count)
-                v = personality_values().*k.field;
-            out += k.words[v];
+    // 1. The file's lines, the header first when the file had none.
+    std::vector<personality_line> lines = values.lines;
+    std::string line_end = "\r\n";
+    for (const personality_line& l : lines)
+        if (!l.end.empty()) {
+            line_end = l.end;
             break;
         }
-        out += "\r\n";
+    int header = -1;
+    for (int i = 0; i < int(lines.size()) && header < 0; i++)
+        if (lines[i].role == line_header)
+            header = i;
+    if (header < 0) {
+        personality_line l;
+        l.role = line_header;
+        lines.insert(lines.begin(), l);
+        lines[0].end = line_end;
+        header = 0;
     }
-    for (const std::string& line : values.kept_lines)
-        out += line + "\r\n";
+    lines[header].text = PERSONALITY_HEADER;
+
+    // 2. For each key its deciding line (the last that sets it) and its last malformed line.
+    int n = int(lines.size());
+    std::vector<int> setting(personality_key_count, -1), malformed(personality_key_count, -1);
+    int first_setting = -1;
+    for (int i = 0; i < n; i++) {
+        if (lines[i].role == line_setting) {
+            setting[lines[i].key] = i;
+            if (first_setting < 0)
+                first_setting = i;
+        }
+        if (lines[i].role == line_malformed)
+            malformed[lines[i].key] = i;
+    }
+
+    // 3. A changed value rewrites its deciding line, keeping the line's comment. A value the
+    //    file does not set goes after the line of the key before it, after its own malformed
+    //    line, or, for the first keys, before the file's first setting (after the header
+    //    when there is none).
+    std::vector<std::vector<std::string>> after(n);
+    std::vector<std::string> before_first;
+    int anchor = -1;
+    for (int k = 0; k < personality_key_count; k++) {
+        const personality_key& key = personality_keys[k];
+        int v = values.*key.field;
+        if (setting[k] >= 0) {
+            personality_line& l = lines[setting[k]];
+            if (l.value != v) {
+                size_t hash = l.text.find('#');
+                std::string comment;
+                if (hash != std::string::npos) {
+                    while (hash > 0 && is_blank(l.text[hash - 1]))
+                        hash--;
+                    comment = l.text.substr(hash);
+                }
+                l.text = setting_text(key, v) + comment;
+            }
+            anchor = setting[k];
+        } else if (malformed[k] >= 0) {
+            after[malformed[k]].push_back(setting_text(key, v));
+            anchor = malformed[k];
+        } else if (anchor >= 0) {
+            after[anchor].push_back(setting_text(key, v));
+        } else if (first_setting >= 0) {
+            before_first.push_back(setting_text(key, v));
+        } else {
+            after[header].push_back(setting_text(key, v));
+        }
+    }
+
+    // 4. Out they go. A last line without a line end gets one when lines follow it.
+    std::string out;
+    bool open_line = false;
+    auto put = [&](const std::string& text, const std::string& end) {
+        if (open_line)
+            out += line_end;
+        out += text;
+        out += end;
+        open_line = end.empty();
+    };
+    for (int i = 0; i < n; i++) {
+        if (i == first_setting)
+            for (const std::string& t : before_first)
+                put(t, line_end);
+        put(lines[i].text, lines[i].end);
+        for (const std::string& t : after[i])
+            put(t, line_end);
+    }
     return out;
 }
 

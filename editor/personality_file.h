@@ -11,10 +11,28 @@ enum nullmove_item { nullmove_conservative, nullmove_dynamic, nullmove_mixed, nu
 enum style_item { style_defensive, style_balanced, style_offensive };
 enum tactical_item { tactical_never, tactical_sometimes, tactical_always };
 
+// What a line of a file is to the editor.
+enum line_role {
+    line_kept,      // anything the editor does not own: comments, blank lines, the engine's
+                    // "drawscore" and "anti human mode", unknown keys
+    line_header,    // the first "# Quillon <version> personality" line
+    line_setting,   // sets one of the editor's values
+    line_malformed, // names one of the editor's keys but sets nothing ("pawn=", "style=neutral")
+};
+
+// One line of a file as read: its text and its line end as they were, byte for byte.
+struct personality_line {
+    std::string text;
+    std::string end;      // "\r\n", "\n", "\r", or empty for a last line without one
+    int role = line_kept; // a line_role
+    int key = -1;         // line_setting, line_malformed: index into personality_keys
+    int value = 0;        // line_setting: the value as written, before any range limit
+};
+
 // Everything the editor shows, with the editor's defaults (its futility default is off,
-// the engine's is on). Switches are 0 or 1. Lines of a file that set none of these (the
-// engine's "drawscore" and "anti human mode", comments, anything else) are kept verbatim in
-// kept_lines and written back after the editor's own lines.
+// the engine's is on). Switches are 0 or 1. lines holds the file the values were read from
+// (empty for a new personality); the writer keeps each of them where it was and rewrites
+// only the lines whose value the user changed.
 struct personality_values {
     int pawn = 100;
     int bishop = 100;
@@ -40,7 +58,7 @@ struct personality_values {
     int nullmove = nullmove_dynamic;
     int style = style_balanced;
     int tactical_search = tactical_always;
-    std::vector<std::string> kept_lines;
+    std::vector<personality_line> lines;
 };
 
 enum key_kind { key_number, key_switch, key_choice };
@@ -61,7 +79,8 @@ struct personality_key {
 extern const personality_key personality_keys[];
 extern const int personality_key_count;
 
-extern const char* const PERSONALITY_HEADER; // "# Quillon 1.0 personality"
+// "# Quillon <version> personality", with the program's version.
+extern const char* const PERSONALITY_HEADER;
 
 // Results of reading and writing.
 enum personality_status {
@@ -76,14 +95,18 @@ enum personality_status {
 // A personality file is a few hundred bytes; anything above this is not one.
 constexpr long MAX_PERSONALITY_BYTES = 1 << 20;
 
+// Do the two hold the same settings? (Their lines are not compared.)
+bool same_settings(const personality_values& a, const personality_values& b);
+
 // Finds the known key a file key selects: a known key matches when the file key starts with
 // it, compared without regard to case; of several matches ("pawn" and "pawnstructure",
 // "bishop" and "bishop pair") the longest decides. Returns nullptr for none.
 const personality_key* find_personality_key(const std::string& key);
 
 // Parses text into *values, which the caller has set to its starting state (the reader of a
-// file starts from the defaults). On a value that is not an integer it stops, leaves what it
-// has set so far, puts "'<value>' is not a valid integer value" into *message and returns
+// file starts from the defaults), and appends the text's lines to values->lines. On a value
+// that is not an integer it stops, leaves what it has set so far (and the lines before that
+// one), puts "'<value>' is not a valid integer value" into *message and returns
 // personality_bad_integer.
 int parse_personality(const std::string& text, personality_values* values, std::string* message);
 
@@ -92,8 +115,13 @@ int parse_personality(const std::string& text, personality_values* values, std::
 // the text to show the user on failure.
 int read_personality(const std::string& path, personality_values* values, std::string* message);
 
-// The file's whole text: header, the editor's lines in their fixed order, then the kept
-// lines; every line ends with CR LF.
+// The file's whole text. For a new personality: the header and the editor's lines in their
+// fixed order, each ending with CR LF. For one read from a file: the file's lines in their
+// places; the header names this version; a setting line is rewritten only when its value
+// differs from what the file gave (the last line of a key decides, as in the engine); a
+// value the file does not set gets its line after the file's line of the key before it in
+// the writing order (after a malformed line of its own key when there is one), with the
+// file's line end. A file that is read and written unchanged comes out byte for byte.
 std::string format_personality(const personality_values& values);
 
 // Writes the file to a temporary file beside path and renames it over path, so a failed write

@@ -13,32 +13,49 @@
 
 namespace fs = std::filesystem;
 
+// The editor's lines for its defaults, in writing order, in groups (with LF ends; lf_to
+// gives them other ends).
+static const std::string HEADER = "# Quillon " TRAITPAD_VERSION " personality\n";
+static const std::string PIECES = "pawn=100\n"
+                                  "bishop=100\n"
+                                  "knight=100\n"
+                                  "rook=100\n"
+                                  "queen=100\n"
+                                  "bishop pair=100\n";
+static const std::string WEIGHTS = "mobility=100\n"
+                                   "attraction=100\n"
+                                   "pawnstructure=100\n"
+                                   "passed pawns=100\n"
+                                   "kingsafety=100\n"
+                                   "piece placement=100\n";
+static const std::string SEARCH = "maximum depth=60\n"
+                                  "strength=100\n"
+                                  "selectivity=1\n";
+static const std::string SWITCHES = "extra tactics=False\n"
+                                    "limit extensions=False\n"
+                                    "lazy evaluation=True\n"
+                                    "futility pruning=False\n"
+                                    "forward pruning=True\n"
+                                    "singular extensions=True\n";
+static const std::string CHOICES = "nullmove=dynamic\n"
+                                   "style=balanced\n"
+                                   "tactical search=always\n";
+static const std::string BODY = PIECES + WEIGHTS + SEARCH + SWITCHES + CHOICES;
+
+// Every LF of text replaced by end.
+static std::string lf_to(const std::string& text, const std::string& end)
+{
+    std::string out;
+    for (char c : text)
+        if (c == '\n')
+            out += end;
+        else
+            out += c;
+    return out;
+}
+
 // The file the editor writes for its defaults, byte for byte.
-static const char* const DEFAULT_FILE = "# Quillon 1.0 personality\r\n"
-                                        "pawn=100\r\n"
-                                        "bishop=100\r\n"
-                                        "knight=100\r\n"
-                                        "rook=100\r\n"
-                                        "queen=100\r\n"
-                                        "bishop pair=100\r\n"
-                                        "mobility=100\r\n"
-                                        "attraction=100\r\n"
-                                        "pawnstructure=100\r\n"
-                                        "passed pawns=100\r\n"
-                                        "kingsafety=100\r\n"
-                                        "piece placement=100\r\n"
-                                        "maximum depth=60\r\n"
-                                        "strength=100\r\n"
-                                        "selectivity=1\r\n"
-                                        "extra tactics=False\r\n"
-                                        "limit extensions=False\r\n"
-                                        "lazy evaluation=True\r\n"
-                                        "futility pruning=False\r\n"
-                                        "forward pruning=True\r\n"
-                                        "singular extensions=True\r\n"
-                                        "nullmove=dynamic\r\n"
-                                        "style=balanced\r\n"
-                                        "tactical search=always\r\n";
+static const std::string DEFAULT_FILE = lf_to(HEADER + BODY, "\r\n");
 
 static std::string slurp(const fs::path& p)
 {
@@ -138,11 +155,13 @@ TEST(personality_values_test, key_matching)
     }
 }
 
-// One line read on top of the defaults: which field it sets to what.
+// One line read on top of the defaults: which field it sets to what, and what the line is
+// to the editor.
 struct line_case {
     const char* text;
     int personality_values::*field;
     int expected;
+    int role = line_setting;
 };
 
 TEST(personality_values_test, reading_lines)
@@ -157,10 +176,10 @@ TEST(personality_values_test, reading_lines)
         {"pawn=+50", &pv::pawn, 50},
         {"pawn=120 # comment", &pv::pawn, 120},
         {"pawn=120\r", &pv::pawn, 120},
-        {"pawn", &pv::pawn, 100},     // no "="
-        {"pawn=", &pv::pawn, 100},    // no value
-        {"pawn=1=2", &pv::pawn, 100}, // three pieces
-        {"#pawn=50", &pv::pawn, 100}, // comment
+        {"pawn", &pv::pawn, 100, line_malformed},     // no "="
+        {"pawn=", &pv::pawn, 100, line_malformed},    // no value
+        {"pawn=1=2", &pv::pawn, 100, line_malformed}, // three pieces
+        {"#pawn=50", &pv::pawn, 100, line_kept},      // comment
         {"pawnstructure=120", &pv::pawn_structure, 120},
         {"pawnstructure=120", &pv::pawn, 100},
         {"passed pawns=120", &pv::passed_pawns, 120},
@@ -183,7 +202,7 @@ TEST(personality_values_test, reading_lines)
         {"selectivity=9", &pv::selectivity, 4},
         {"extra tactics=True", &pv::extra_tactics, 1},
         {"extra tactics=TRUE", &pv::extra_tactics, 1},
-        {"extra tactics=yes", &pv::extra_tactics, 0},
+        {"extra tactics=yes", &pv::extra_tactics, 0, line_malformed},
         {"lazy evaluation=False", &pv::lazy_eval, 0},
         {"lazy evaluation=falsely", &pv::lazy_eval, 0},
         {"futility pruning=true", &pv::futility_pruning, 1},
@@ -193,12 +212,12 @@ TEST(personality_values_test, reading_lines)
         {"nullmove=aggressive", &pv::nullmove, nullmove_aggressive},
         {"nullmove=Conservative", &pv::nullmove, nullmove_conservative},
         {"nullmove=mixed", &pv::nullmove, nullmove_mixed},
-        {"nullmove=disabled", &pv::nullmove, nullmove_dynamic},
+        {"nullmove=disabled", &pv::nullmove, nullmove_dynamic, line_malformed},
         {"tactical search=sometimes", &pv::tactical_search, tactical_sometimes},
         {"tactical search=never", &pv::tactical_search, tactical_never},
         {"style=offensive", &pv::style, style_offensive},
         {"style=defensive", &pv::style, style_defensive},
-        {"style=neutral", &pv::style, style_balanced},
+        {"style=neutral", &pv::style, style_balanced, line_malformed},
     };
     for (const line_case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -206,8 +225,8 @@ TEST(personality_values_test, reading_lines)
         std::string message;
         EXPECT_EQ(parse_personality(c.text, &v, &message), personality_ok);
         EXPECT_EQ(v.*c.field, c.expected);
-        // Only a comment is kept; lines that name one of the editor's keys never are.
-        EXPECT_EQ(v.kept_lines.size(), c.text[0] == '#' ? 1u : 0u);
+        ASSERT_EQ(v.lines.size(), 1u);
+        EXPECT_EQ(v.lines[0].role, c.role);
     }
 }
 
@@ -238,44 +257,145 @@ TEST(personality_values_test, conversion_error_stops_reading)
     }
 }
 
-TEST(personality_values_test, unknown_lines_are_kept_in_order)
+// text with its first line equal to from replaced by to (from ends with its LF).
+static std::string with_line(std::string text, const std::string& from, const std::string& to)
 {
-    const char* text = "# Quillon 1.0 personality\r\n"
-                       "drawscore=25\r\n"
-                       "pawn=110\r\n"
-                       "\r\n"
-                       "   \r\n"
-                       "# my blitz setup\r\n"
-                       "anti human mode=true\r\n"
-                       "\"a=b\"=5\r\n"
-                       "something else\n"
-                       "  drawscore = -10 # late";
-    personality_values v;
-    std::string message;
-    ASSERT_EQ(parse_personality(text, &v, &message), personality_ok);
-    EXPECT_EQ(v.pawn, 110);
-    std::vector<std::string> expected = {"drawscore=25",         "# my blitz setup",
-                                         "anti human mode=true", "\"a=b\"=5",
-                                         "something else",       "  drawscore = -10 # late"};
-    EXPECT_EQ(v.kept_lines, expected);
+    size_t at = text.compare(0, from.size(), from) == 0 ? 0 : text.find("\n" + from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at ? at + 1 : 0, from.size(), to);
+    return text;
+}
 
-    // Written back after the editor's own lines, once, with the header not repeated.
-    std::string out = format_personality(v);
-    std::string tail = "tactical search=always\r\n"
-                       "drawscore=25\r\n"
-                       "# my blitz setup\r\n"
-                       "anti human mode=true\r\n"
-                       "\"a=b\"=5\r\n"
-                       "something else\r\n"
-                       "  drawscore = -10 # late\r\n";
-    ASSERT_GE(out.size(), tail.size());
-    EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
-    EXPECT_EQ(out.find("# Quillon 1.0 personality", 1), std::string::npos);
+// A file read and written again without a change: every line in its place, byte for byte,
+// except where the editor must write what it shows (expected says how).
+struct round_trip_case {
+    const char* name;
+    std::string text;
+    std::string expected; // empty: the text itself
+};
 
-    // Reading the written file again gives the same values and the same kept lines.
-    personality_values again;
-    ASSERT_EQ(parse_personality(out, &again, &message), personality_ok);
-    EXPECT_EQ(format_personality(again), out);
+TEST(personality_values_test, files_round_trip_in_place)
+{
+    const round_trip_case cases[] = {
+        {"the editor's own file", DEFAULT_FILE, ""},
+        {"comments at the top", lf_to("# tuned for blitz\n# by me\n" + HEADER + BODY, "\r\n"), ""},
+        {"comments and blank lines in the middle",
+         lf_to(HEADER + PIECES + "\n# weights below\n   \n" + WEIGHTS + SEARCH + "#\n" + SWITCHES +
+                   CHOICES,
+               "\r\n"),
+         ""},
+        {"comments at the end", lf_to(HEADER + BODY + "# the end\n\n# really\n", "\r\n"), ""},
+        {"the engine's keys and unknown lines",
+         lf_to(HEADER + "drawscore=25\n" + PIECES + "anti human mode=true\n\"a=b\"=5\n" + WEIGHTS +
+                   "something else\n  drawscore = -10 # late\n" + SEARCH + SWITCHES + CHOICES +
+                   "=\n  # indented\n",
+               "\r\n"),
+         ""},
+        {"malformed values of known keys",
+         lf_to(HEADER + "pawn=\n" + PIECES + "bishop\n" + WEIGHTS + "rook=1=2\n" + SEARCH +
+                   "extra tactics=yes\n" + SWITCHES + "nullmove=disabled\nstyle=neutral\n" +
+                   CHOICES + " pawn=\n",
+               "\r\n"),
+         ""},
+        {"the keys as people write them",
+         HEADER +
+             "PAWN = 100\nBishop=100 # mine\n  knight=100\nrook=+100\nqueen=0100\n"
+             "bishop pair=100\n" +
+             WEIGHTS + SEARCH +
+             "extra tactics=false\nlimit extensions=FALSE\nlazy evaluation=trueish\n"
+             "futility pruning = False\nforward pruning=True\nsingular extensions=True\n"
+             "nullmove=Dynamic\nstyle=balanced\ntactical search=always # as before\n",
+         ""},
+        {"duplicate keys: the last one decides", lf_to(HEADER + "pawn=150\n" + BODY, "\r\n"), ""},
+        {"LF line ends", HEADER + BODY, ""},
+        {"lone CR line ends", lf_to(HEADER + BODY, "\r"), ""},
+        {"mixed line ends, none on the last line",
+         lf_to(HEADER + PIECES, "\r\n") + WEIGHTS + SEARCH + lf_to(SWITCHES, "\r") +
+             "nullmove=dynamic\r\nstyle=balanced\ntactical search=always",
+         ""},
+
+        // Where the file and the window differ, the file gets what the window shows.
+        {"an older header names this version",
+         "# Quillon 1.0 personality\r\n" + lf_to(BODY, "\r\n"), DEFAULT_FILE},
+        {"values beyond a control's range",
+         with_line(with_line(HEADER + BODY, "pawn=100\n", "pawn=500\n"), "maximum depth=60\n",
+                   "maximum depth=1\n"),
+         with_line(with_line(HEADER + BODY, "pawn=100\n", "pawn=200\n"), "maximum depth=60\n",
+                   "maximum depth=2\n")},
+        {"no header: it goes first", "# my personality\n" + BODY,
+         HEADER + "# my personality\n" + BODY},
+        {"an empty file", "", DEFAULT_FILE},
+        {"one setting: the others around it in order", "rook=10\n",
+         HEADER + with_line(BODY, "rook=100\n", "rook=10\n")},
+        {"missing keys after the key before them",
+         HEADER + PIECES + "# comment\n" + SEARCH + "# end\n",
+         HEADER + PIECES + WEIGHTS + "# comment\n" + SEARCH + SWITCHES + CHOICES + "# end\n"},
+        {"the first keys before the file's first setting",
+         HEADER + "# comment\n" + BODY.substr(PIECES.find("queen")), HEADER + "# comment\n" + BODY},
+        {"a key's line after its malformed line",
+         lf_to(HEADER + "# top\npawn=\n" + BODY.substr(BODY.find("bishop")), "\r\n"),
+         lf_to(HEADER + "# top\npawn=\n" + BODY, "\r\n")},
+        {"a last line without its end, lines after it", "pawn=100", DEFAULT_FILE},
+    };
+    for (const round_trip_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string& expected = c.expected.empty() ? c.text : c.expected;
+        personality_values v;
+        std::string message;
+        ASSERT_EQ(parse_personality(c.text, &v, &message), personality_ok) << message;
+        EXPECT_EQ(format_personality(v), expected);
+
+        // Saving the saved file again changes nothing.
+        personality_values again;
+        ASSERT_EQ(parse_personality(expected, &again, &message), personality_ok);
+        EXPECT_TRUE(same_settings(again, v));
+        EXPECT_EQ(format_personality(again), expected);
+    }
+}
+
+// A file read, one value changed, written again: the line that decides the value is
+// rewritten in its place, with its own line end and comment; nothing else moves.
+struct edit_case {
+    const char* name;
+    std::string text;
+    int personality_values::*field;
+    int value;
+    std::string expected;
+};
+
+TEST(personality_values_test, changed_values_rewrite_their_lines)
+{
+    using pv = personality_values;
+    const std::string commented =
+        lf_to("# top\n" + with_line(HEADER + BODY, "knight=100\n", "Knight = 100   # my knight\n"),
+              "\r\n");
+    const edit_case cases[] = {
+        {"a number, its comment kept", commented, &pv::knight, 50,
+         lf_to("# top\n" + with_line(HEADER + BODY, "knight=100\n", "knight=50   # my knight\n"),
+               "\r\n")},
+        {"a switch",
+         with_line(HEADER + BODY, "futility pruning=False\n",
+                   "Futility Pruning = no\nfutility pruning = true\n"),
+         &pv::futility_pruning, 0,
+         with_line(HEADER + BODY, "futility pruning=False\n",
+                   "Futility Pruning = no\nfutility pruning=False\n")},
+        {"a choice", lf_to(HEADER + BODY + "# end\n", "\r"), &pv::style, style_offensive,
+         lf_to(with_line(HEADER + BODY, "style=balanced\n", "style=offensive\n") + "# end\n",
+               "\r")},
+        {"the last of two lines", HEADER + "pawn=150\n" + BODY, &pv::pawn, 120,
+         HEADER + "pawn=150\n" + with_line(BODY, "pawn=100\n", "pawn=120\n")},
+        {"a value the file lacks", HEADER + "# only pieces\n" + PIECES, &pv::selectivity, 3,
+         HEADER + "# only pieces\n" + with_line(BODY, "selectivity=1\n", "selectivity=3\n")},
+    };
+    for (const edit_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        personality_values v;
+        std::string message;
+        ASSERT_EQ(parse_personality(c.text, &v, &message), personality_ok);
+        v.*c.field = c.value;
+        EXPECT_EQ(format_personality(v), c.expected);
+    }
 }
 
 TEST(personality_values_test, round_trip_of_every_value)
@@ -304,14 +424,12 @@ TEST_F(personality_file_test, read_and_write_files)
     fs::path p = dir / "attack.per";
     personality_values v;
     v.queen = 150;
-    v.kept_lines = {"drawscore=25"};
     std::string message;
     ASSERT_EQ(write_personality(p.string(), v, &message), personality_ok) << message;
     std::string written = slurp(p);
-    EXPECT_NE(written.find("\r\nqueen=150\r\n"), std::string::npos);
-    EXPECT_EQ(written.substr(written.size() - 14), "drawscore=25\r\n");
+    EXPECT_EQ(written, with_line(DEFAULT_FILE, "queen=100\r\n", "queen=150\r\n"));
 
-    // Reading starts from the defaults, whatever the values held.
+    // Reading starts from the defaults, whatever the values held; the lines come as they are.
     personality_values back;
     back.pawn = 7;
     ASSERT_EQ(read_personality(p.string(), &back, &message), personality_ok);
@@ -319,22 +437,12 @@ TEST_F(personality_file_test, read_and_write_files)
     EXPECT_EQ(back.pawn, 100);
     EXPECT_EQ(format_personality(back), written);
 
-    // LF and lone CR line ends read the same.
-    std::string cr;
-    for (char c : written)
-        if (c != '\n')
-            cr += c;
-    spit(p, cr);
+    // A file of the engine's keys and comments is written back in its own order and ends.
+    std::string engine_file = "# blitz\ndrawscore=25\n" + BODY + "anti human mode=true\n";
+    spit(p, engine_file);
     ASSERT_EQ(read_personality(p.string(), &back, &message), personality_ok);
-    EXPECT_EQ(format_personality(back), written);
-
-    std::string lf;
-    for (char c : written)
-        if (c != '\r')
-            lf += c;
-    spit(p, lf);
-    ASSERT_EQ(read_personality(p.string(), &back, &message), personality_ok);
-    EXPECT_EQ(format_personality(back), written);
+    ASSERT_EQ(write_personality(p.string(), back, &message), personality_ok);
+    EXPECT_EQ(slurp(p), HEADER + engine_file);
 
     // Nothing but the file itself is left in the folder.
     int entries = 0;
@@ -385,7 +493,8 @@ TEST_F(personality_file_test, files_that_are_not_personalities)
 
     spit(dir / "words.per", "just some words\nno equals sign here\n");
     EXPECT_EQ(read_personality((dir / "words.per").string(), &v, &message), personality_ok);
-    EXPECT_EQ(v.kept_lines.size(), 2u);
+    ASSERT_EQ(v.lines.size(), 2u);
+    EXPECT_EQ(v.lines[1].text, "no equals sign here");
 }
 
 TEST_F(personality_file_test, failed_write_keeps_the_old_file)
