@@ -130,7 +130,10 @@ editor_window::editor_window(QWidget* parent) : QWidget(parent)
         box.setInformativeText("Your changes will be lost if you don't save them.");
         box.setDefaultButton(QMessageBox::Save);
         box.setEscapeButton(QMessageBox::Cancel);
-        return box.exec();
+        int answer = box.exec();
+        return answer == QMessageBox::Save || answer == QMessageBox::Discard
+                   ? answer
+                   : int(QMessageBox::Cancel);
     };
     show_message = [this](const QString& text) {
         QMessageBox::critical(this, PROGRAM_TITLE, text);

@@ -35,18 +35,27 @@ static void spit(const QString& path, const QByteArray& text)
     f.write(text);
 }
 
+static const QByteArray HEADER = "# Quillon " TRAITPAD_VERSION " personality\r\n";
+
 // A window whose dialogs are scripted: the name askers answer from the queues (empty when
-// the queue runs dry: a cancel) and messages are collected.
+// the queue runs dry: a cancel), the question about unsaved changes likewise (Cancel when
+// dry), and messages are collected.
 struct scripted_window {
     editor_window window;
     QStringList open_answers;
     QStringList save_answers;
+    QList<int> change_answers;
     QStringList messages;
+    QStringList change_asked; // the names the question named
     int save_asked = 0;
     QString save_suggested;
 
     scripted_window()
     {
+        window.ask_save_changes = [this](const QString& name) {
+            change_asked << name;
+            return change_answers.isEmpty() ? int(QMessageBox::Cancel) : change_answers.takeFirst();
+        };
         window.ask_open_name = [this](const QString&) {
             return open_answers.isEmpty() ? QString() : open_answers.takeFirst();
         };
@@ -172,7 +181,8 @@ class editor_window_test : public QObject
     void window_frame()
     {
         editor_window w;
-        QCOMPARE(w.windowTitle(), QString("Quillon Personality Editor"));
+        QCOMPARE(w.windowTitle(), QString("Untitled[*] - Quillon Personality Editor"));
+        QVERIFY(!w.isWindowModified());
         QCOMPARE(w.size(), QSize(480, 339));
         QCOMPARE(w.minimumSize(), w.maximumSize());
         QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
@@ -321,7 +331,9 @@ class editor_window_test : public QObject
         s.window.on_open();
         QCOMPARE(s.window.current_file_name(), p);
         change_everything(s.window);
+        s.change_answers << QMessageBox::Discard;
         s.window.on_new();
+        QCOMPARE(s.change_asked, QStringList{"some.per"});
         expect_defaults(s.window);
         QCOMPARE(s.window.current_file_name(), QString());
         QCOMPARE(QString::fromStdString(format_personality(s.window.current_values())),
@@ -336,6 +348,7 @@ class editor_window_test : public QObject
                 "nullmove=aggressive\r\nfutility pruning=True\r\nmaximum depth=12\r\n"
                 "tactical search=sometimes\r\nbishop pair=40\r\n");
         change_everything(s.window);
+        s.change_answers << QMessageBox::Discard;
         s.open_answers << p;
         s.window.on_open();
         QVERIFY(s.messages.isEmpty());
@@ -368,7 +381,7 @@ class editor_window_test : public QObject
         QCOMPARE(s.save_asked, 2);
         QCOMPARE(s.window.current_file_name(), p);
         QByteArray text = slurp(p);
-        QVERIFY(text.startsWith("# Quillon 1.0 personality\r\npawn=100\r\n"));
+        QVERIFY(text.startsWith(HEADER + "pawn=100\r\n"));
         QVERIFY(text.contains("\r\nqueen=150\r\n"));
 
         // With a name, Save asks nothing.
@@ -421,27 +434,188 @@ class editor_window_test : public QObject
         QCOMPARE(slurp(p), broken);
     }
 
-    void kept_lines_survive_open_and_save()
+    void lines_stay_in_place_on_save()
     {
+        // Comments at the top, in the middle and at the end, the engine's keys, a malformed
+        // line and the engine's spelling of a key: a save that changes one value rewrites
+        // that value's line and nothing else.
         scripted_window s;
         QString p = path("engine.per");
-        spit(p, "# Quillon 1.0 personality\r\ndrawscore=25\r\npawn=110\r\n"
-                "anti human mode=true\r\nmystery line\r\n");
+        QByteArray before = "# my blitz setup\r\n" + HEADER +
+                            "drawscore=25\r\npawn=110\r\n\r\n# the pieces\r\nbishop=100\r\n"
+                            "Knight = 100 # was 95\r\nrook=100\r\nqueen=100\r\nbishop pair=100\r\n"
+                            "pawn=\r\nmystery line\r\n"
+                            "mobility=100\r\nattraction=100\r\npawnstructure=100\r\n"
+                            "passed pawns=100\r\nkingsafety=100\r\npiece placement=100\r\n"
+                            "maximum depth=60\r\nstrength=100\r\nselectivity=1\r\n"
+                            "extra tactics=False\r\nlimit extensions=False\r\n"
+                            "lazy evaluation=True\r\nfutility pruning=False\r\n"
+                            "forward pruning=True\r\nsingular extensions=True\r\n"
+                            "nullmove=dynamic\r\nstyle=balanced\r\ntactical search=always\r\n"
+                            "anti human mode=true\r\n# the end\r\n";
+        spit(p, before);
         s.open_answers << p;
         s.window.on_open();
+        QVERIFY(s.messages.isEmpty());
+
+        // Unchanged, the file comes back byte for byte.
+        QVERIFY(s.window.on_save());
+        QCOMPARE(slurp(p), before);
+
         s.window.knight_bar.slider->setValue(90);
-        s.window.on_save();
+        QVERIFY(s.window.on_save());
         QCOMPARE(s.save_asked, 0);
-        QByteArray text = slurp(p);
-        QVERIFY(text.contains("\r\npawn=110\r\n"));
-        QVERIFY(text.contains("\r\nknight=90\r\n"));
-        QVERIFY(text.endsWith(
-            "tactical search=always\r\ndrawscore=25\r\nanti human mode=true\r\nmystery line\r\n"));
-        QCOMPARE(text.count("# Quillon 1.0 personality"), 1);
+        QByteArray after = before;
+        after.replace("Knight = 100 # was 95\r\n", "knight=90 # was 95\r\n");
+        QCOMPARE(slurp(p), after);
+
+        // Saved again with the value set back: the line the editor wrote stays as written.
+        s.window.knight_bar.slider->setValue(100);
+        QVERIFY(s.window.on_save());
+        after.replace("knight=90 # was 95\r\n", "knight=100 # was 95\r\n");
+        QCOMPARE(slurp(p), after);
 
         // New forgets them.
         s.window.on_new();
-        QVERIFY(s.window.current_values().kept_lines.empty());
+        QVERIFY(s.window.current_values().lines.empty());
+    }
+
+    void title_names_the_file_and_marks_changes()
+    {
+        scripted_window s;
+        editor_window& w = s.window;
+        QString p = path("title.per");
+        spit(p, "rook=80\r\n");
+        struct step {
+            const char* name;
+            std::function<void()> act;
+            QString title;
+            bool modified;
+        } steps[] = {
+            {"start", [] {}, "Untitled[*] - Quillon Personality Editor", false},
+            {"a change", [&] { w.pawn_bar.slider->setValue(150); },
+             "Untitled[*] - Quillon Personality Editor", true},
+            {"changed back", [&] { w.pawn_bar.slider->setValue(100); },
+             "Untitled[*] - Quillon Personality Editor", false},
+            {"opened",
+             [&] {
+                 s.open_answers << p;
+                 w.on_open();
+             },
+             "title.per[*] - Quillon Personality Editor", false},
+            {"a box", [&] { w.lazy_eval_box->setChecked(false); },
+             "title.per[*] - Quillon Personality Editor", true},
+            {"saved", [&] { QVERIFY(w.on_save()); }, "title.per[*] - Quillon Personality Editor",
+             false},
+            {"a radio item", [&] { w.style_buttons->button(style_offensive)->setChecked(true); },
+             "title.per[*] - Quillon Personality Editor", true},
+            {"saved as",
+             [&] {
+                 s.save_answers << path("other.per");
+                 QVERIFY(w.on_save_as());
+             },
+             "other.per[*] - Quillon Personality Editor", false},
+            {"new", [&] { w.on_new(); }, "Untitled[*] - Quillon Personality Editor", false},
+        };
+        for (const step& t : steps) {
+            t.act();
+            QVERIFY2(w.windowTitle() == t.title, t.name);
+            QVERIFY2(w.isWindowModified() == t.modified, t.name);
+            QVERIFY2(w.is_modified() == t.modified, t.name);
+        }
+        QVERIFY(s.change_asked.isEmpty());
+        QVERIFY(s.messages.isEmpty());
+    }
+
+    // Every way of leaving unsaved changes behind asks first, and each answer does what it says.
+    void unsaved_changes_are_asked_about()
+    {
+        enum action { exit_button, close_window, new_button, open_button };
+        struct change_case {
+            const char* name;
+            int action;
+            int answer;
+            bool named;          // the changes belong to a named file
+            const char* save_as; // the name the save dialog answers, for an unnamed file
+            bool goes_on;        // the action went ahead
+            bool written;        // the changes reached a file
+        } cases[] = {
+            {"exit, save", exit_button, QMessageBox::Save, true, nullptr, true, true},
+            {"exit, discard", exit_button, QMessageBox::Discard, true, nullptr, true, false},
+            {"exit, cancel", exit_button, QMessageBox::Cancel, true, nullptr, false, false},
+            {"close, save", close_window, QMessageBox::Save, true, nullptr, true, true},
+            {"close, discard", close_window, QMessageBox::Discard, true, nullptr, true, false},
+            {"close, cancel", close_window, QMessageBox::Cancel, true, nullptr, false, false},
+            {"close untitled, save as", close_window, QMessageBox::Save, false, "new.per", true,
+             true},
+            {"close untitled, save cancelled", close_window, QMessageBox::Save, false, nullptr,
+             false, false},
+            {"close untitled, save fails", close_window, QMessageBox::Save, false,
+             "no/such/new.per", false, false},
+            {"new, save", new_button, QMessageBox::Save, true, nullptr, true, true},
+            {"new, cancel", new_button, QMessageBox::Cancel, true, nullptr, false, false},
+            {"open, discard", open_button, QMessageBox::Discard, true, nullptr, true, false},
+            {"open, cancel", open_button, QMessageBox::Cancel, true, nullptr, false, false},
+        };
+        QString other = path("other.per");
+        spit(other, "rook=20\r\n");
+        for (const change_case& c : cases) {
+            scripted_window s;
+            editor_window& w = s.window;
+            w.show();
+            QString p = path("changes.per");
+            QByteArray original = "rook=80\r\n";
+            spit(p, original);
+            QFile::remove(path("new.per"));
+            if (c.named) {
+                s.open_answers << p;
+                w.on_open();
+            }
+            w.queen_bar.slider->setValue(30);
+            s.change_answers << c.answer;
+            if (c.save_as)
+                s.save_answers << path(c.save_as);
+            switch (c.action) {
+            case exit_button:
+                QTest::mouseClick(w.exit_button, Qt::LeftButton);
+                break;
+            case close_window:
+                w.close();
+                break;
+            case new_button:
+                QTest::mouseClick(w.new_button, Qt::LeftButton);
+                break;
+            case open_button:
+                s.open_answers << other;
+                QTest::mouseClick(w.open_button, Qt::LeftButton);
+                break;
+            }
+            QVERIFY2(s.change_asked == QStringList{c.named ? "changes.per" : "Untitled"}, c.name);
+            bool went_on = c.action == new_button    ? w.current_file_name().isEmpty()
+                           : c.action == open_button ? w.current_file_name() == other
+                                                     : !w.isVisible();
+            QVERIFY2(went_on == c.goes_on, c.name);
+            // Cancelled, the changes are still there to save.
+            if (!c.goes_on) {
+                QVERIFY2(w.queen_bar.slider->value() == 30 && w.is_modified(), c.name);
+                QVERIFY2(w.isVisible(), c.name);
+            }
+            QByteArray saved = slurp(c.named ? p : path("new.per"));
+            QVERIFY2(saved.contains("\r\nqueen=30\r\n") == c.written, c.name);
+            if (c.named && !c.written)
+                QVERIFY2(saved == original, c.name);
+            // Only a failed write has something to say.
+            QVERIFY2(s.messages.size() == (c.save_as && !c.goes_on ? 1 : 0), c.name);
+        }
+
+        // Nothing changed: nothing to ask.
+        scripted_window s;
+        s.window.show();
+        s.window.pawn_bar.slider->setValue(120);
+        s.window.pawn_bar.slider->setValue(100);
+        s.window.close();
+        QVERIFY(!s.window.isVisible());
+        QVERIFY(s.change_asked.isEmpty());
     }
 
     void failed_open_changes_nothing()
@@ -491,9 +665,16 @@ class editor_window_test : public QObject
         QCOMPARE(s.window.current_file_name(), QString());
     }
 
-    // The real dialog steps: filter, suffix, mode and starting folder, each then cancelled.
+    // The real dialog steps: filter, suffix, mode and starting folder, each then cancelled;
+    // the question about unsaved changes answered with each of its buttons.
     void real_dialogs()
     {
+        // A home of our own, so that "home" is told apart from the working folder.
+        QTemporaryDir home;
+        QByteArray old_home = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(home.path()));
+        QCOMPARE(QDir::homePath(), QDir(home.path()).absolutePath());
+
         editor_window w;
         struct seen_dialog {
             QStringList filters;
@@ -504,8 +685,11 @@ class editor_window_test : public QObject
             QStringList selected;
             QString text;
             int icon = -1;
+            int buttons = 0;
+            int default_button = 0;
         } seen;
-        auto inspect_and_cancel = [&seen]() {
+        int press = 0; // the button of a question box to press; 0: Escape
+        auto inspect_and_cancel = [&seen, &press]() {
             QWidget* modal = QApplication::activeModalWidget();
             if (auto* d = qobject_cast<QFileDialog*>(modal)) {
                 seen.filters = d->nameFilters();
@@ -518,32 +702,129 @@ class editor_window_test : public QObject
             } else if (auto* m = qobject_cast<QMessageBox*>(modal)) {
                 seen.text = m->text();
                 seen.icon = m->icon();
-                m->reject();
+                seen.buttons = int(m->standardButtons());
+                seen.default_button =
+                    m->defaultButton() ? int(m->standardButton(m->defaultButton())) : 0;
+                if (press)
+                    m->button(QMessageBox::StandardButton(press))->click();
+                else
+                    QTest::keyClick(m, Qt::Key_Escape);
             }
         };
-        QString folder = QDir(QCoreApplication::applicationDirPath()).absolutePath();
+        QString home_folder = QDir(home.path()).absolutePath();
+        QString file_folder = QDir(dir.path()).absolutePath();
+        QString current = path("current.per");
+        spit(current, "rook=80\r\n");
 
-        QTimer::singleShot(0, inspect_and_cancel);
-        QCOMPARE(w.ask_open_name(QString()), QString());
-        QCOMPARE(seen.filters, QStringList{"Quillon Personalities (*.per)"});
-        QCOMPARE(seen.suffix, QString("per"));
-        QCOMPARE(seen.accept_mode, int(QFileDialog::AcceptOpen));
-        QCOMPARE(seen.file_mode, int(QFileDialog::ExistingFile));
-        QCOMPARE(seen.folder, folder);
+        struct dialog_case {
+            const char* name;
+            bool open;
+            QString start;
+            QString folder;
+            QString selected; // empty: none asked for
+        } dialogs[] = {
+            {"open, no file", true, w.dialog_start(), home_folder, ""},
+            {"save, no file", false, w.dialog_start(), home_folder, ""},
+            {"open at the current file", true, current, file_folder, current},
+            {"save at the current file", false, current, file_folder, current},
+            {"open, a folder that is gone", true, path("gone/x.per"), home_folder, ""},
+        };
+        for (const dialog_case& c : dialogs) {
+            seen = seen_dialog();
+            QTimer::singleShot(0, inspect_and_cancel);
+            QString answer = c.open ? w.ask_open_name(c.start) : w.ask_save_name(c.start);
+            QVERIFY2(answer.isEmpty(), c.name);
+            QVERIFY2(seen.filters == QStringList{"Quillon Personalities (*.per)"}, c.name);
+            QVERIFY2(seen.suffix == "per", c.name);
+            QVERIFY2(seen.accept_mode ==
+                         int(c.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave),
+                     c.name);
+            QVERIFY2(seen.file_mode ==
+                         int(c.open ? QFileDialog::ExistingFile : QFileDialog::AnyFile),
+                     c.name);
+            QVERIFY2(seen.folder == c.folder, qPrintable(seen.folder));
+            if (!c.selected.isEmpty())
+                QVERIFY2(seen.selected.value(0) == c.selected, qPrintable(seen.selected.value(0)));
+        }
+        QVERIFY(home_folder != QDir(QCoreApplication::applicationDirPath()).absolutePath());
+        QVERIFY(home_folder != QDir::currentPath());
 
         seen = seen_dialog();
-        QString current = path("current.per");
-        QTimer::singleShot(0, inspect_and_cancel);
-        QCOMPARE(w.ask_save_name(current), QString());
-        QCOMPARE(seen.filters, QStringList{"Quillon Personalities (*.per)"});
-        QCOMPARE(seen.suffix, QString("per"));
-        QCOMPARE(seen.accept_mode, int(QFileDialog::AcceptSave));
-        QCOMPARE(seen.selected.value(0), current);
-
         QTimer::singleShot(0, inspect_and_cancel);
         w.show_message("'abc' is not a valid integer value");
         QCOMPARE(seen.text, QString("'abc' is not a valid integer value"));
         QCOMPARE(seen.icon, int(QMessageBox::Critical));
+
+        // Each button of the question answers for itself; Escape is a cancel.
+        for (int button :
+             {int(QMessageBox::Save), int(QMessageBox::Discard), int(QMessageBox::Cancel), 0}) {
+            seen = seen_dialog();
+            press = button;
+            QTimer::singleShot(0, inspect_and_cancel);
+            int answer = w.ask_save_changes("attack.per");
+            QCOMPARE(answer, button ? button : int(QMessageBox::Cancel));
+            QVERIFY2(seen.text.contains("attack.per"), qPrintable(seen.text));
+            QCOMPARE(seen.buttons,
+                     int(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel));
+            QCOMPARE(seen.default_button, int(QMessageBox::Save));
+        }
+        qputenv("HOME", old_home);
+    }
+
+    // Where the dialogs start as files come and go.
+    void dialogs_start_at_the_file_or_home()
+    {
+        scripted_window s;
+        editor_window& w = s.window;
+        QCOMPARE(w.dialog_start(), QDir::homePath());
+        QString p = path("start.per");
+        spit(p, "rook=80\r\n");
+        s.open_answers << p;
+        w.on_open();
+        QCOMPARE(w.dialog_start(), p);
+        w.on_new();
+        QCOMPARE(w.dialog_start(), QFileInfo(p).absolutePath()); // the last file's folder
+
+        // A file whose reading stopped has no name, but its folder is remembered.
+        QTemporaryDir other;
+        QString broken = other.filePath("broken.per");
+        spit(broken, "knight=abc\r\n");
+        s.open_answers << broken;
+        w.on_open();
+        QCOMPARE(w.current_file_name(), QString());
+        QCOMPARE(w.dialog_start(), QFileInfo(broken).absolutePath());
+    }
+
+    // "Open..." cancelled in the real dialog: controls, name, lines, title and changes stay.
+    void cancelled_real_open_keeps_everything()
+    {
+        editor_window w;
+        QStringList messages;
+        w.show_message = [&messages](const QString& text) { messages << text; };
+        int asked = 0;
+        w.ask_save_changes = [&asked](const QString&) {
+            asked++;
+            return int(QMessageBox::Cancel);
+        };
+        QString p = path("kept.per");
+        spit(p, "# mine\r\nrook=80\r\ndrawscore=5\r\n");
+        QVERIFY(w.open_file(p));
+        w.rook_bar.slider->setValue(70);
+        personality_values before = w.current_values();
+        QString title = w.windowTitle();
+        QTimer::singleShot(0, [] {
+            if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()))
+                d->reject();
+        });
+        w.on_open();
+        QCOMPARE(w.rook_bar.slider->value(), 70);
+        QCOMPARE(w.current_file_name(), p);
+        QCOMPARE(format_personality(w.current_values()), format_personality(before));
+        QCOMPARE(w.windowTitle(), title);
+        QVERIFY(w.isWindowModified());
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(asked, 0);
+        QCOMPARE(slurp(p), QByteArray("# mine\r\nrook=80\r\ndrawscore=5\r\n"));
     }
 
     // Every caption fits its control and no two controls of a page overlap, in the font the
