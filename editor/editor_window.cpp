@@ -410,7 +410,8 @@ void editor_window::mark_saved()
 void editor_window::update_title()
 {
     QString name = file_name.isEmpty() ? QString("Untitled") : QFileInfo(file_name).fileName();
-    setWindowTitle(name + "[*] - " + PROGRAM_TITLE);
+    // A "[*]" of the name itself is not the mark: Qt shows a doubled one as written.
+    setWindowTitle(name.replace("[*]", "[*][*]") + "[*] - " + PROGRAM_TITLE);
     setWindowModified(is_modified());
 }
 

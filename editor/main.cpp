@@ -1,6 +1,8 @@
 // main.cpp - starts traitpad. Two options exist for tests and the screenshot script:
 //   --screenshot FILE [--tab N]   show the window (tab N), save it as a PNG and exit
-//   --resave IN OUT               open IN in the window, save it as OUT and exit
+//   --resave IN OUT [--set KEY=VALUE]...
+//                                 open IN in the window, set each value as the user would,
+//                                 save it as OUT and exit
 #include "editor_window.h"
 
 #include <QApplication>
@@ -12,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -24,6 +28,7 @@ int main(int argc, char** argv)
     const char* screenshot = nullptr;
     const char* resave_in = nullptr;
     const char* resave_out = nullptr;
+    std::vector<std::string> sets;
     int tab = 0;
     for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "--screenshot") && i + 1 < argc)
@@ -33,7 +38,8 @@ int main(int argc, char** argv)
         else if (!strcmp(argv[i], "--resave") && i + 2 < argc) {
             resave_in = argv[++i];
             resave_out = argv[++i];
-        }
+        } else if (!strcmp(argv[i], "--set") && i + 1 < argc)
+            sets.push_back(argv[++i]);
     }
 
     editor_window window;
@@ -46,6 +52,21 @@ int main(int argc, char** argv)
         window.ask_save_name = [resave_out](const QString&) { return QString(resave_out); };
         if (!window.open_file(resave_in) || failures)
             return 1;
+
+        // Each KEY=VALUE is read as a line of a file would be, into the controls.
+        personality_values shown = window.current_values();
+        personality_values changed = shown;
+        changed.lines.clear();
+        for (const std::string& set : sets) {
+            std::string message;
+            if (parse_personality(set, &changed, &message) != personality_ok ||
+                changed.lines.empty() || changed.lines.back().role != line_setting) {
+                fprintf(stderr, "traitpad: cannot set \"%s\"\n", set.c_str());
+                return 1;
+            }
+        }
+        changed.lines = shown.lines;
+        window.show_values(changed);
         return window.on_save_as() ? 0 : 1;
     }
 

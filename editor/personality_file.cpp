@@ -474,7 +474,10 @@ int write_personality(const std::string& path, const personality_values& values,
     bool ok = fwrite(text.data(), 1, text.size(), f) == text.size();
     ok = ok && fflush(f) == 0 && fsync(fileno(f)) == 0;
     int write_errno = errno;
-    ok = fclose(f) == 0 && ok;
+    if (fclose(f) != 0 && ok) {
+        ok = false;
+        write_errno = errno; // the reason of the failed close, not an earlier one
+    }
     if (!ok) {
         remove(temp.c_str());
         *message = "Cannot write file \"" + path + "\". " + strerror(write_errno) + ".";

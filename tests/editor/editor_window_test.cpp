@@ -18,6 +18,7 @@
 #include <QSlider>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <QtTest>
 
 static QByteArray slurp(const QString& path)
@@ -486,44 +487,53 @@ class editor_window_test : public QObject
         editor_window& w = s.window;
         QString p = path("title.per");
         spit(p, "rook=80\r\n");
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        // The title as the window system shows it: the file's name, "*" while changed.
         struct step {
             const char* name;
             std::function<void()> act;
-            QString title;
-            bool modified;
+            const char* title;
         } steps[] = {
-            {"start", [] {}, "Untitled[*] - Quillon Personality Editor", false},
+            {"start", [] {}, "Untitled - Quillon Personality Editor"},
             {"a change", [&] { w.pawn_bar.slider->setValue(150); },
-             "Untitled[*] - Quillon Personality Editor", true},
+             "Untitled* - Quillon Personality Editor"},
             {"changed back", [&] { w.pawn_bar.slider->setValue(100); },
-             "Untitled[*] - Quillon Personality Editor", false},
+             "Untitled - Quillon Personality Editor"},
             {"opened",
              [&] {
                  s.open_answers << p;
                  w.on_open();
              },
-             "title.per[*] - Quillon Personality Editor", false},
+             "title.per - Quillon Personality Editor"},
             {"a box", [&] { w.lazy_eval_box->setChecked(false); },
-             "title.per[*] - Quillon Personality Editor", true},
-            {"saved", [&] { QVERIFY(w.on_save()); }, "title.per[*] - Quillon Personality Editor",
-             false},
+             "title.per* - Quillon Personality Editor"},
+            {"saved", [&] { QVERIFY(w.on_save()); }, "title.per - Quillon Personality Editor"},
             {"a radio item", [&] { w.style_buttons->button(style_offensive)->setChecked(true); },
-             "title.per[*] - Quillon Personality Editor", true},
+             "title.per* - Quillon Personality Editor"},
             {"saved as",
              [&] {
-                 s.save_answers << path("other.per");
+                 s.save_answers << path("odd[*].per");
                  QVERIFY(w.on_save_as());
              },
-             "other.per[*] - Quillon Personality Editor", false},
-            {"new", [&] { w.on_new(); }, "Untitled[*] - Quillon Personality Editor", false},
+             "odd[*].per - Quillon Personality Editor"},
+            {"changed again", [&] { w.queen_bar.slider->setValue(10); },
+             "odd[*].per* - Quillon Personality Editor"},
+            {"new, the changes discarded",
+             [&] {
+                 s.change_answers << QMessageBox::Discard;
+                 w.on_new();
+             },
+             "Untitled - Quillon Personality Editor"},
         };
         for (const step& t : steps) {
             t.act();
-            QVERIFY2(w.windowTitle() == t.title, t.name);
-            QVERIFY2(w.isWindowModified() == t.modified, t.name);
-            QVERIFY2(w.is_modified() == t.modified, t.name);
+            QVERIFY2(w.windowHandle()->title() == t.title, qPrintable(w.windowHandle()->title()));
+            bool changed = QString(t.title).contains("* -");
+            QVERIFY2(w.isWindowModified() == changed, t.name);
+            QVERIFY2(w.is_modified() == changed, t.name);
         }
-        QVERIFY(s.change_asked.isEmpty());
+        QCOMPARE(s.change_asked, QStringList{"odd[*].per"});
         QVERIFY(s.messages.isEmpty());
     }
 
