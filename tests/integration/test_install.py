@@ -228,7 +228,17 @@ def test_debian_package(deb, tmp_path):
     check_tree(root / "usr")
     work = tmp_path / "work"
     work.mkdir()
-    uci_exchange(str(root / "usr/games/quillon"), work)
+    quillon = str(root / "usr/games/quillon")
+    uci_exchange(quillon, work)
+    # "quillon bench" prints the signature of the searches; an engine without the command
+    # reads its (empty) input as the console and ends.
+    r = subprocess.run([quillon, "bench"], cwd=work, stdin=subprocess.DEVNULL,
+                       capture_output=True, text=True, timeout=300)
+    nodes = re.findall(r"^Nodes searched\s*:\s*(\d+)", r.stdout, re.M)
+    if nodes:
+        assert r.returncode == 0
+        signature = open(os.path.join(SOURCE, "bench", "signature.txt")).read().split()[0]
+        assert nodes[-1] == signature
 
 
 # Findings lintian may report and why they stay: the engine is built position-dependent on
