@@ -781,6 +781,62 @@ static void reset_driver_state()
     }
 }
 
+// ---------------------------------------------------------------- command line
+
+static const char* const USAGE_TEXT =
+    "Usage: quillon                        play over standard input and output\n"
+    "       quillon bench                  search the benchmark positions, print the nodes\n"
+    "       quillon FILE SECONDS LOGFILE   search each position of the EPD file FILE for\n"
+    "                                      SECONDS seconds, log everything to LOGFILE, exit\n"
+    "       quillon --help | --version\n"
+    "\n"
+    "Without arguments Quillon is a chess engine for xboard/WinBoard (protocol 2) and UCI\n"
+    "interfaces, or a console of its own (type \"help\" there); \"xboard\" or \"uci\"\n"
+    "switches the protocol on.\n"
+    "\n"
+    "It reads and writes its files in the working directory: quillon.rc (settings, read\n"
+    "only), standard.lrn (learned positions, created at start), quillon.bok (opening book),\n"
+    "quillon.log (log, when quillon.rc turns it on), brain.dat (saved hash table) and\n"
+    "miss.epd (unsolved EPD positions). Book manager settings are read from\n"
+    "$XDG_CONFIG_HOME/Veltrana/Tessaline 5.0/{6F1C2E4A-93B5-4D7E-A8C1-5B2F0D9E3A47}/.\n"
+    "See quillon(6).\n";
+
+// The EPD run's seconds per position: a number above zero.
+static int seconds_argument(const char* text)
+{
+    char* end = nullptr;
+    double seconds = strtod(text, &end);
+    return end != text && *end == 0 && seconds > 0;
+}
+
+// Answers --help and --version and refuses what no form of the command line takes, before
+// anything is created: returns the exit status, or -1 when the engine is to start.
+static int read_command_line(int argc, char** argv)
+{
+    if (argc < 2 || is_worker_command_line(argc, argv) || strcmp(argv[1], "bench") == 0)
+        return -1;
+    if (argc == 2 && (strcmp(argv[1], "--help") == 0 || strcmp(argv[1], "-h") == 0)) {
+        fputs(USAGE_TEXT, stdout);
+        return 0;
+    }
+    if (argc == 2 && strcmp(argv[1], "--version") == 0) {
+        puts("Quillon 1.6");
+        return 0;
+    }
+    if (argc == 4 && argv[1][0] != '-') {
+        if (seconds_argument(argv[2]))
+            return -1;
+        fprintf(stderr, "quillon: the seconds per position must be a number above 0: %s\n%s",
+                argv[2], USAGE_TEXT);
+        return 2;
+    }
+    fprintf(stderr, "quillon: unknown arguments:");
+    for (int i = 1; i < argc; i++)
+        fprintf(stderr, " %s", argv[i]);
+    fprintf(stderr, "\n%s", USAGE_TEXT);
+    return 2;
+}
+
 // The host closed our standard output: nobody hears us any more.
 static void output_lost()
 {
@@ -795,6 +851,9 @@ int driver_main(int argc, char** argv)
     learn_record_store = tt_store_learned;
 
     // 1. Master, worker or unattended test run.
+    int refused_or_answered = read_command_line(argc, argv);
+    if (refused_or_answered >= 0)
+        return refused_or_answered;
     signal(SIGPIPE, SIG_IGN);
     int worker = is_worker_command_line(argc, argv);
     if (worker)

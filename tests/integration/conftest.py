@@ -8,7 +8,8 @@
         e.quit()                          # "quit", waits, returns the exit status
 
 engine(rc="...") writes a quillon.rc first; engine(args=[...]) passes a command line;
-engine(cwd=path) reuses a directory. QUILLON names the executable (default build/quillon).
+engine(cwd=path) reuses a directory. QUILLON names the executable (default build/quillon);
+Engine(cwd, program=path) runs another one (an installed copy).
 Every read has a timeout (default 10 s); e.output holds everything read so far.
 """
 import os
@@ -25,9 +26,9 @@ ENGINE = os.environ.get("QUILLON") or os.path.join(
 
 
 class Engine:
-    def __init__(self, cwd, args=(), env=None):
+    def __init__(self, cwd, args=(), env=None, program=None):
         self.cwd = cwd
-        self.proc = subprocess.Popen([ENGINE, *args], cwd=cwd, stdin=subprocess.PIPE,
+        self.proc = subprocess.Popen([program or ENGINE, *args], cwd=cwd, stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                      env=env)
         self.buffer = b""
