@@ -30,6 +30,11 @@ uint8_t diag_a_shift[64];
 uint8_t diag_b_shift[64];
 uint8_t diag_a_state_mask[64];
 uint8_t diag_b_state_mask[64];
+uint8_t file_line_shift[64];
+uint8_t diag_a_line_shift[64];
+uint8_t diag_b_line_shift[64];
+uint8_t diag_a_line_mask[64];
+uint8_t diag_b_line_mask[64];
 
 square_masks square_mask[BOARD_SIZE];
 
@@ -120,7 +125,7 @@ void init_attack_tables()
     }
     for (int i = 0; i < 8; i++) {
         rank_mask[i] = 0xffULL << (8 * i);
-        file_mask[i] = 0x0101010101010101ULL << i;
+        file_mask[i] = FILE_A_MASK << i;
     }
 
     // 2. Step sets, rays, boxes and whole lines.
@@ -166,6 +171,7 @@ void init_attack_tables()
         for (int p = 0; p < 8; p++)
             line[p] = bit_at(file, p);
         file_shift[b] = (uint8_t)(8 * file + 1);
+        file_line_shift[b] = (uint8_t)(8 * file);
         for (int s = 0; s < 64; s++)
             file_attacks[b][s] = line_attack(line, 8, rank, s);
 
@@ -176,6 +182,8 @@ void init_attack_tables()
         for (int p = 0; p < length; p++)
             line[p] = bit_at(first + p, first + p - d);
         line_reader(diagonal_offset[d + 7], length, &diag_a_shift[b], &diag_a_state_mask[b]);
+        diag_a_line_shift[b] = (uint8_t)diagonal_offset[d + 7];
+        diag_a_line_mask[b] = (uint8_t)((1 << length) - 1);
         for (int s = 0; s < 64; s++)
             diag_a_attacks[b][s] =
                 line_attack(line, length, file - first, s & diag_a_state_mask[b]);
@@ -187,6 +195,8 @@ void init_attack_tables()
         for (int p = 0; p < length; p++)
             line[p] = bit_at(first + p, sum - first - p);
         line_reader(diagonal_offset[14 - sum], length, &diag_b_shift[b], &diag_b_state_mask[b]);
+        diag_b_line_shift[b] = (uint8_t)diagonal_offset[14 - sum];
+        diag_b_line_mask[b] = (uint8_t)((1 << length) - 1);
         for (int s = 0; s < 64; s++)
             diag_b_attacks[b][s] =
                 line_attack(line, length, file - first, s & diag_b_state_mask[b]);

@@ -18,6 +18,10 @@ enum ray_direction {
 
 extern uint64_t bit_mask[64];
 extern uint64_t clear_mask[64];
+// The a- and h-file as words; file_mask[] holds every file.
+constexpr uint64_t FILE_A_MASK = 0x0101010101010101ULL;
+constexpr uint64_t FILE_H_MASK = FILE_A_MASK << 7;
+
 extern uint64_t rank_mask[8]; // row 0 = rank 8
 extern uint64_t file_mask[8]; // 0 = a-file
 extern uint64_t light_squares;
@@ -45,6 +49,13 @@ extern uint8_t diag_a_shift[64];
 extern uint8_t diag_b_shift[64];
 extern uint8_t diag_a_state_mask[64];
 extern uint8_t diag_b_state_mask[64];
+
+// The same for the whole line, both end squares included: (word >> shift) & mask.
+extern uint8_t file_line_shift[64];
+extern uint8_t diag_a_line_shift[64];
+extern uint8_t diag_b_line_shift[64];
+extern uint8_t diag_a_line_mask[64];
+extern uint8_t diag_b_line_mask[64];
 
 // Single-square masks by mailbox square (0 on the frame) in the plain and the rotated
 // words, side by side for make and unmake.
@@ -94,6 +105,19 @@ inline int diag_b_state(int bit)
 {
     return (int)((occ_rot45b >> diag_b_shift[bit]) & diag_b_state_mask[bit]);
 }
+// The whole line's occupancy, in line order (file from rank 1, diagonals by file).
+inline int file_line(int bit)
+{
+    return (int)((occ_rot90 >> file_line_shift[bit]) & 0xff);
+}
+inline int diag_a_line(int bit)
+{
+    return (int)((occ_rot45a >> diag_a_line_shift[bit]) & diag_a_line_mask[bit]);
+}
+inline int diag_b_line(int bit)
+{
+    return (int)((occ_rot45b >> diag_b_line_shift[bit]) & diag_b_line_mask[bit]);
+}
 inline uint64_t rook_attacks(int bit)
 {
     return rank_attacks[bit][rank_state(bit)] | file_attacks[bit][file_state(bit)];
@@ -109,6 +133,10 @@ inline uint64_t queen_attacks(int bit)
 inline int lowest_bit(uint64_t b)
 {
     return __builtin_ctzll(b);
+}
+inline int highest_bit(uint64_t b)
+{
+    return 63 - __builtin_clzll(b);
 }
 inline int bit_count(uint64_t b)
 {

@@ -20,10 +20,6 @@ int lazy_margin = 300, eval_margin = 200, king_safety_margin = 200;
 uint64_t eval_count, lazy_exit_count;
 uint8_t king_distance[144][144];
 
-uint64_t file_masks[8], rank_masks[8];
-uint64_t light_square_mask, dark_square_mask;
-uint64_t king_zone_mask[64];
-uint64_t rook_line_mask[64], bishop_line_mask[64];
 uint64_t white_pawn_square[2][64], black_pawn_square[2][64];
 
 // ---- Constant tables ----
@@ -106,74 +102,6 @@ static constexpr int castle_zone_rows[2][8] = {
 
 static int king_mg_table[144], knight_outpost_table[144];
 
-// Square names used by the patterns.
-enum : int {
-    A1 = 26,
-    B1,
-    C1,
-    D1,
-    E1,
-    F1,
-    G1,
-    H1,
-    A2 = 38,
-    B2,
-    C2,
-    D2,
-    E2,
-    F2,
-    G2,
-    H2,
-    A3 = 50,
-    B3,
-    C3,
-    D3,
-    E3,
-    F3,
-    G3,
-    H3,
-    A4 = 62,
-    B4,
-    C4,
-    D4,
-    E4,
-    F4,
-    G4,
-    H4,
-    A5 = 74,
-    B5,
-    C5,
-    D5,
-    E5,
-    F5,
-    G5,
-    H5,
-    A6 = 86,
-    B6,
-    C6,
-    D6,
-    E6,
-    F6,
-    G6,
-    H6,
-    A7 = 98,
-    B7,
-    C7,
-    D7,
-    E7,
-    F7,
-    G7,
-    H7,
-    A8 = 110,
-    B8,
-    C8,
-    D8,
-    E8,
-    F8,
-    G8,
-    H8,
-};
-
 // Vertical mirror of a square (a1 <-> a8).
 static inline int flipped(int q)
 {
@@ -195,9 +123,6 @@ static inline int min40(int x)
 }
 
 // ---- Directional fills ----
-
-static constexpr uint64_t FILE_A_BB = 0x0101010101010101ULL; // bit 0 = a8
-static constexpr uint64_t FILE_H_BB = 0x8080808080808080ULL;
 
 static constexpr inline uint64_t shift_dir(uint64_t x, int dir, int n)
 {
@@ -227,11 +152,11 @@ static constexpr inline uint64_t no_wrap(int dir)
     case 0:
     case 4:
     case 6:
-        return ~FILE_H_BB;
+        return ~FILE_H_MASK;
     case 1:
     case 5:
     case 7:
-        return ~FILE_A_BB;
+        return ~FILE_A_MASK;
     default:
         return ~0ULL;
     }
@@ -275,9 +200,6 @@ uint64_t ray_attacks(uint64_t sliders, uint64_t empty, int dir)
 
 static constexpr int opposite_dir[8] = {1, 0, 3, 2, 7, 6, 5, 4};
 
-// Squares from a bit (exclusive) to the board edge in each direction.
-static uint64_t ray_masks[8][64];
-
 // In direction D from the target: the first occupied square seen from the target (fill in
 // D) that is also the first seen from the sliders beyond it (fill in the opposite
 // direction) is pinned when it is one of `own`.
@@ -285,7 +207,7 @@ template <int D>
 static inline int pinned_towards(uint64_t target, int target_bit, uint64_t sliders, uint64_t own,
                                  uint64_t empty)
 {
-    sliders &= ray_masks[D][target_bit];
+    sliders &= ray[D][target_bit];
     if (!sliders)
         return 0;
     return (fill_towards<D>(target, empty) & fill_towards<opposite_dir[D]>(sliders, empty) & own) !=
@@ -296,8 +218,8 @@ static inline int pinned_towards(uint64_t target, int target_bit, uint64_t slide
 static int count_pins(int target_bit, uint64_t own, uint64_t rook_sliders, uint64_t bishop_sliders,
                       uint64_t empty)
 {
-    rook_sliders &= rook_line_mask[target_bit];
-    bishop_sliders &= bishop_line_mask[target_bit];
+    rook_sliders &= rook_lines[target_bit];
+    bishop_sliders &= bishop_lines[target_bit];
     if (!(rook_sliders | bishop_sliders))
         return 0;
     uint64_t t = 1ULL << target_bit;
@@ -318,9 +240,6 @@ static int count_pins(int target_bit, uint64_t own, uint64_t rook_sliders, uint6
 // ---- Mobility through the rotated occupancies ----
 
 static uint8_t file_mobility[64][256], diag_a_mobility[64][256], diag_b_mobility[64][256];
-static uint8_t file_shift[64], diag_a_shift[64], diag_b_shift[64];
-static uint8_t diag_a_mask[64], diag_b_mask[64];
-static constexpr int diagonal_offset[15] = {0, 1, 3, 6, 10, 15, 21, 28, 36, 43, 49, 54, 58, 61, 63};
 
 static int mobility_weight(int f0, int r0)
 {
@@ -352,7 +271,6 @@ void init_mobility_tables()
             files[p] = f0;
             ranks[p] = p;
         }
-        file_shift[bit] = (uint8_t)(8 * f0);
         fill_line_table(file_mobility[bit], files, ranks, 8, r0);
         // a1-h8 direction: diagonal k = file - rank + 7 from the a8 corner, by file.
         int k = f0 - r0 + 7, len = 8 - iabs(k - 7), start = k > 7 ? k - 7 : 0;
@@ -360,8 +278,6 @@ void init_mobility_tables()
             files[p] = start + p;
             ranks[p] = files[p] - (f0 - r0);
         }
-        diag_a_shift[bit] = (uint8_t)diagonal_offset[k];
-        diag_a_mask[bit] = (uint8_t)((1 << len) - 1);
         fill_line_table(diag_a_mobility[bit], files, ranks, len, f0 - start);
         // a8-h1 direction: diagonal k = 14 - (file + rank) from the h8 corner, by file.
         int s = f0 + r0;
@@ -372,20 +288,17 @@ void init_mobility_tables()
             files[p] = start + p;
             ranks[p] = s - files[p];
         }
-        diag_b_shift[bit] = (uint8_t)diagonal_offset[k];
-        diag_b_mask[bit] = (uint8_t)((1 << len) - 1);
         fill_line_table(diag_b_mobility[bit], files, ranks, len, f0 - start);
     }
 }
 
 int rook_file_mobility(int bit)
 {
-    return file_mobility[bit][(occ_rot90 >> file_shift[bit]) & 0xff];
+    return file_mobility[bit][file_line(bit)];
 }
 int bishop_diagonal_mobility(int bit)
 {
-    return diag_a_mobility[bit][(occ_rot45a >> diag_a_shift[bit]) & diag_a_mask[bit]] +
-           diag_b_mobility[bit][(occ_rot45b >> diag_b_shift[bit]) & diag_b_mask[bit]];
+    return diag_a_mobility[bit][diag_a_line(bit)] + diag_b_mobility[bit][diag_b_line(bit)];
 }
 
 // ---- Start-up ----
@@ -402,34 +315,8 @@ void init_eval_once()
             int df = iabs((a % 12) - (b % 12)), dr = iabs(a / 12 - b / 12);
             king_distance[a][b] = (uint8_t)(df > dr ? df : dr);
         }
-    memset(file_masks, 0, sizeof file_masks);
-    memset(rank_masks, 0, sizeof rank_masks);
-    light_square_mask = dark_square_mask = 0;
     for (int bit = 0; bit < 64; bit++) {
         int f0 = bit & 7, r0 = 7 - (bit >> 3);
-        uint64_t b = 1ULL << bit;
-        file_masks[f0] |= b;
-        rank_masks[r0] |= b;
-        if ((f0 + r0) & 1)
-            light_square_mask |= b;
-        else
-            dark_square_mask |= b;
-    }
-    for (int bit = 0; bit < 64; bit++) {
-        int f0 = bit & 7, r0 = 7 - (bit >> 3);
-        king_zone_mask[bit] = rook_line_mask[bit] = bishop_line_mask[bit] = 0;
-        for (int other = 0; other < 64; other++) {
-            if (other == bit)
-                continue;
-            int g0 = other & 7, s0 = 7 - (other >> 3);
-            uint64_t b = 1ULL << other;
-            if (iabs(g0 - f0) <= 2 && iabs(s0 - r0) <= 2)
-                king_zone_mask[bit] |= b;
-            if (g0 == f0 || s0 == r0)
-                rook_line_mask[bit] |= b;
-            if (iabs(g0 - f0) == iabs(s0 - r0))
-                bishop_line_mask[bit] |= b;
-        }
         // Squares of the pawn: kings inside with the attacker / the defender to move.
         int q = square_at(f0, r0);
         int wq = square_at(f0, 7), bq = square_at(f0, 0);
@@ -455,9 +342,6 @@ void init_eval_once()
             king_mg_table[square_at(f, r)] = king_mg_rows[r][f];
             knight_outpost_table[square_at(f, r)] = knight_outpost_rows[r][f];
         }
-    for (int d = 0; d < 8; d++)
-        for (int bit = 0; bit < 64; bit++)
-            ray_masks[d][bit] = ray_attacks(1ULL << bit, ~0ULL, d);
     init_mobility_tables();
 }
 
@@ -604,7 +488,7 @@ static bool wrong_bishop_draw(int side)
     int f = sq_file(p);
     if (f != 0 && f != 7)
         return false;
-    if (piece_bb[enemy_pawn] & file_masks[f == 0 ? 1 : 6])
+    if (piece_bb[enemy_pawn] & file_mask[f == 0 ? 1 : 6])
         return false;
     int promo = square_at(f, side == 0 ? 7 : 0);
     int b = square_of_bit[lowest_bit(piece_bb[own_bishop])];
@@ -648,7 +532,8 @@ static int rule_pawnless(int score, const side_material& w, const side_material&
             if (us.bishops == 1 && us.knights == 1 && them.mat == 0) {
                 int bsq =
                     square_of_bit[lowest_bit(piece_bb[side == 0 ? white_bishop : black_bishop])];
-                int c1 = square_colour(bsq) == 0 ? A8 : A1, c2 = square_colour(bsq) == 0 ? H1 : H8;
+                int c1 = square_colour(bsq) == 0 ? SQ_A8 : SQ_A1,
+                    c2 = square_colour(bsq) == 0 ? SQ_H1 : SQ_H8;
                 auto manhattan = [](int x, int y) {
                     return iabs(sq_file(x) - sq_file(y)) + iabs(sq_rank(x) - sq_rank(y));
                 };
@@ -672,14 +557,14 @@ static int rule_pawnless(int score, const side_material& w, const side_material&
         if (w.rooks == 1 && b.rooks == 0) {
             if (!minor_w && (minor_b == 1 || minor_b == 2)) {
                 uint64_t minors_b = piece_bb[black_knight] | piece_bb[black_bishop];
-                score = s8 + ((minors_b & king_zone_mask[bit_of_square[black_king_sq]]) ? 0 : 20);
+                score = s8 + ((minors_b & near_box[bit_of_square[black_king_sq]]) ? 0 : 20);
             } else if (score > 0 && minor_b == minor_w + 1) {
                 score >>= 2;
             }
         } else if (b.rooks == 1 && w.rooks == 0) {
             if (!minor_b && (minor_w == 1 || minor_w == 2)) {
                 uint64_t minors_w = piece_bb[white_knight] | piece_bb[white_bishop];
-                score = s8 - ((minors_w & king_zone_mask[bit_of_square[white_king_sq]]) ? 0 : 20);
+                score = s8 - ((minors_w & near_box[bit_of_square[white_king_sq]]) ? 0 : 20);
             } else if (score < 0 && minor_w == minor_b + 1) {
                 score >>= 2;
             }
@@ -703,7 +588,8 @@ static int shelter_danger(int side, const pawn_entry* e, int* score)
 {
     int king = side == 0 ? white_king_sq : black_king_sq;
     int enemy_king = side == 0 ? black_king_sq : white_king_sq;
-    int home = side == 0 ? E1 : E8, hrook = side == 0 ? H1 : H8, arook = side == 0 ? A1 : A8;
+    int home = side == 0 ? SQ_E1 : SQ_E8, hrook = side == 0 ? SQ_H1 : SQ_H8,
+        arook = side == 0 ? SQ_A1 : SQ_A8;
     int own_pawn = side == 0 ? white_pawn : black_pawn,
         enemy_pawn = side == 0 ? black_pawn : white_pawn;
     int enemy_bishop = side == 0 ? black_bishop : white_bishop;
@@ -755,7 +641,7 @@ static int shelter_danger(int side, const pawn_entry* e, int* score)
             if (enemy_pawn_or_bishop(rel(6, 3)))
                 danger += 1;
         } else {
-            uint64_t colour = square_colour(rel(6, 2)) == 0 ? light_square_mask : dark_square_mask;
+            uint64_t colour = square_colour(rel(6, 2)) == 0 ? light_squares : dark_squares;
             bool own_b = bishop_on(side == 0 ? white_bishop : black_bishop, colour);
             bool enemy_b = bishop_on(enemy_bishop, colour);
             if (!own_b && !enemy_b)
@@ -775,7 +661,7 @@ static int shelter_danger(int side, const pawn_entry* e, int* score)
         // 4. Queenside.
         danger = base + sh.queenside_shelter;
         if (board[rel(1, 2)] != own_pawn) {
-            uint64_t colour = square_colour(rel(1, 2)) == 0 ? light_square_mask : dark_square_mask;
+            uint64_t colour = square_colour(rel(1, 2)) == 0 ? light_squares : dark_squares;
             bool own_b = bishop_on(side == 0 ? white_bishop : black_bishop, colour);
             bool enemy_b = bishop_on(enemy_bishop, colour);
             if (!own_b && !enemy_b)
@@ -857,7 +743,7 @@ static inline bool lazy_exit(int score, int m, int alpha, int beta, int* out)
 // Most advanced pawn of a colour on a 0-based file, as a board square (0 when none).
 static inline int front_pawn(int code, int f0)
 {
-    uint64_t m = piece_bb[code] & file_masks[f0];
+    uint64_t m = piece_bb[code] & file_mask[f0];
     if (!m)
         return 0;
     return square_of_bit[code == white_pawn ? lowest_bit(m) : highest_bit(m)];
@@ -1036,27 +922,27 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
 
     // 9. Trapped bishops and knights.
     snap = score;
-    if ((board[A2] == black_bishop || board[B1] == black_bishop) && board[B3] == white_pawn &&
-        board[C2] == white_pawn)
+    if ((board[SQ_A2] == black_bishop || board[SQ_B1] == black_bishop) &&
+        board[SQ_B3] == white_pawn && board[SQ_C2] == white_pawn)
         score += 150;
-    if ((board[H2] == black_bishop || board[G1] == black_bishop) && board[G3] == white_pawn &&
-        (board[F2] == white_pawn || board[F2] == white_king))
+    if ((board[SQ_H2] == black_bishop || board[SQ_G1] == black_bishop) &&
+        board[SQ_G3] == white_pawn && (board[SQ_F2] == white_pawn || board[SQ_F2] == white_king))
         score += 150;
-    if (board[H2] == black_knight && board[F3] == white_pawn && board[G2] == white_pawn)
+    if (board[SQ_H2] == black_knight && board[SQ_F3] == white_pawn && board[SQ_G2] == white_pawn)
         score += 150;
-    if ((board[A7] == white_bishop || board[B8] == white_bishop) && board[B6] == black_pawn &&
-        board[C7] == black_pawn)
+    if ((board[SQ_A7] == white_bishop || board[SQ_B8] == white_bishop) &&
+        board[SQ_B6] == black_pawn && board[SQ_C7] == black_pawn)
         score -= 150;
-    if ((board[H7] == white_bishop || board[G8] == white_bishop) && board[G6] == black_pawn &&
-        (board[F7] == black_pawn || board[F7] == black_king))
+    if ((board[SQ_H7] == white_bishop || board[SQ_G8] == white_bishop) &&
+        board[SQ_G6] == black_pawn && (board[SQ_F7] == black_pawn || board[SQ_F7] == black_king))
         score -= 150;
-    if (board[H7] == white_knight && board[F6] == black_pawn && board[G7] == black_pawn)
+    if (board[SQ_H7] == white_knight && board[SQ_F6] == black_pawn && board[SQ_G7] == black_pawn)
         score -= 150;
     mark(G_PIECES, snap, score);
 
     // 10. Stage B: connected passed pawns.
     snap = score;
-    const uint64_t wk_bb = bb_of(wk), bk_bb = bb_of(bk);
+    const uint64_t wk_bb = square_bit(wk), bk_bb = square_bit(bk);
     for (int side = 0; side < 2; side++) {
         int passed = side == 0 ? e->white_passed_files : e->black_passed_files;
         int pairs = passed & (passed >> 1);
@@ -1083,8 +969,8 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
             bool blocked = enemy_on(p1 + fwd) || enemy_on(p2 + fwd);
             if (blocked) {
                 score -= sign * (bonus >> 2);
-                if (king_zone_mask[bit_of_square[p1]] & enemy_king_bb ||
-                    king_zone_mask[bit_of_square[p2]] & enemy_king_bb)
+                if (near_box[bit_of_square[p1]] & enemy_king_bb ||
+                    near_box[bit_of_square[p2]] & enemy_king_bb)
                     score -= sign * (bonus >> 2);
             }
             if (r1 >= 6 && r2 >= 6 && enemy_mat < 10 && !blocked) {
@@ -1114,8 +1000,8 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
     int black_danger = wq ? shelter_danger(1, e, &score) : 0;
     mark(G_KING_SAFETY, snap, score);
     {
-        int pw = white_danger + 2 * popcount64(king_zone_mask[bit_of_square[wk]] & black_occ);
-        int pb = black_danger + 2 * popcount64(king_zone_mask[bit_of_square[bk]] & white_occ);
+        int pw = white_danger + 2 * bit_count(near_box[bit_of_square[wk]] & black_occ);
+        int pb = black_danger + 2 * bit_count(near_box[bit_of_square[bk]] & white_occ);
         int kw = king_safety_table[king_safety_value(pw, bmat)];
         int kb = king_safety_table[king_safety_value(pb, wmat)];
         int estimate = score + weigh_style(kw, kb);
@@ -1234,7 +1120,7 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
                 else if (support == 1)
                     w_outpost = q;
             }
-            if ((q == D6 || q == E6) && board[q + 12] == black_pawn)
+            if ((q == SQ_D6 || q == SQ_E6) && board[q + 12] == black_pawn)
                 score += 7;
             mark(G_PIECES, before, score);
             break;
@@ -1253,7 +1139,7 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
                 else if (support == 1)
                     b_outpost = q;
             }
-            if ((q == D3 || q == E3) && board[q - 12] == white_pawn)
+            if ((q == SQ_D3 || q == SQ_E3) && board[q - 12] == white_pawn)
                 score -= 7;
             mark(G_PIECES, before, score);
             break;
@@ -1262,7 +1148,7 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
             black_danger += rook_attraction[king_distance[q][bk]];
             int mob = bishop_diagonal_mobility(bit);
             score += bishop_square_table[q] + bishop_mobility[mob > 32 ? 32 : mob];
-            if (q == D6 || q == E6) {
+            if (q == SQ_D6 || q == SQ_E6) {
                 int support = (board[q - 13] == white_pawn) + (board[q - 11] == white_pawn);
                 score += support == 2 ? 16 : support == 1 ? 10 : 6;
                 if (board[q + 12] == black_pawn)
@@ -1275,7 +1161,7 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
             white_danger += rook_attraction[king_distance[q][wk]];
             int mob = bishop_diagonal_mobility(bit);
             score -= bishop_square_table[turned(q)] + bishop_mobility[mob > 32 ? 32 : mob];
-            if (q == D3 || q == E3) {
+            if (q == SQ_D3 || q == SQ_E3) {
                 int support = (board[q + 13] == black_pawn) + (board[q + 11] == black_pawn);
                 score -= support == 2 ? 16 : support == 1 ? 10 : 6;
                 if (board[q - 12] == white_pawn)
@@ -1294,10 +1180,10 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
             }
             black_danger += rook_attraction[king_distance[q][bk]];
             if (r == 7) {
-                if (bkr >= 7 || (piece_bb[black_pawn] & rank_masks[6])) {
+                if (bkr >= 7 || (piece_bb[black_pawn] & rank_mask[1])) {
                     score += 26;
                     if ((e->white_passed_files & file_bit(f - 1)) && bkr >= 7 &&
-                        !(black_occ & rank_masks[6] & 0x7e00ULL))
+                        !(black_occ & rank_mask[1] & 0x7e00ULL))
                         score += 12;
                     if (w_rooks == 2 && w_rook_rank == 7)
                         score += 15;
@@ -1311,8 +1197,8 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
                 if (df <= 1) {
                     black_danger += df == 0 ? 5 : 2;
                     if (w_rooks != 2) {
-                        int n = popcount64((piece_bb[white_rook] | piece_bb[white_queen]) &
-                                           file_masks[f - 1]);
+                        int n = bit_count((piece_bb[white_rook] | piece_bb[white_queen]) &
+                                          file_mask[f - 1]);
                         if (n >= 2)
                             black_danger += n;
                     }
@@ -1330,8 +1216,8 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
             }
             if (board[q - 1] != empty_square && board[q + 1] != empty_square)
                 score -= 6;
-            if (((wkf == 2 || wkf == 3) && ((f == 1 && r <= 2) || (q == B1 && wkf == 3))) ||
-                ((wkf == 6 || wkf == 7) && ((f == 8 && r <= 2) || (q == G1 && wkf == 6)))) {
+            if (((wkf == 2 || wkf == 3) && ((f == 1 && r <= 2) || (q == SQ_B1 && wkf == 3))) ||
+                ((wkf == 6 || wkf == 7) && ((f == 8 && r <= 2) || (q == SQ_G1 && wkf == 6)))) {
                 score -= 26;
                 white_danger += 3;
             }
@@ -1358,10 +1244,10 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
             }
             white_danger += rook_attraction[king_distance[q][wk]];
             if (r == 2) {
-                if (wkr <= 2 || (piece_bb[white_pawn] & rank_masks[1])) {
+                if (wkr <= 2 || (piece_bb[white_pawn] & rank_mask[6])) {
                     score -= 26;
                     if ((e->black_passed_files & file_bit(f - 1)) && wkr <= 2 &&
-                        !(white_occ & rank_masks[1] & 0x7e000000000000ULL))
+                        !(white_occ & rank_mask[6] & 0x7e000000000000ULL))
                         score -= 12;
                     if (b_rooks == 2 && b_rook_rank == 2)
                         score -= 15;
@@ -1375,8 +1261,8 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
                 if (df <= 1) {
                     white_danger += df == 0 ? 5 : 2;
                     if (b_rooks != 2) {
-                        int n = popcount64((piece_bb[black_rook] | piece_bb[black_queen]) &
-                                           file_masks[f - 1]);
+                        int n = bit_count((piece_bb[black_rook] | piece_bb[black_queen]) &
+                                          file_mask[f - 1]);
                         if (n >= 2)
                             white_danger += n;
                     }
@@ -1394,8 +1280,8 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
             }
             if (board[q - 1] != empty_square && board[q + 1] != empty_square)
                 score += 6;
-            if (((bkf == 2 || bkf == 3) && ((f == 1 && r >= 7) || (q == B8 && bkf == 3))) ||
-                ((bkf == 6 || bkf == 7) && ((f == 8 && r >= 7) || (q == G8 && bkf == 6)))) {
+            if (((bkf == 2 || bkf == 3) && ((f == 1 && r >= 7) || (q == SQ_B8 && bkf == 3))) ||
+                ((bkf == 6 || bkf == 7) && ((f == 8 && r >= 7) || (q == SQ_G8 && bkf == 6)))) {
                 score += 26;
                 black_danger += 3;
             }
@@ -1419,8 +1305,8 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
                 score += 6;
             if ((f <= 2 && wkf >= 6) || (f >= 7 && wkf <= 3))
                 white_danger += 1;
-            if (q != D1 && (board[C1] == white_bishop || board[F1] == white_bishop ||
-                            board[B1] == white_knight || board[G1] == white_knight))
+            if (q != SQ_D1 && (board[SQ_C1] == white_bishop || board[SQ_F1] == white_bishop ||
+                               board[SQ_B1] == white_knight || board[SQ_G1] == white_knight))
                 score -= 16;
             mark(G_PIECES, before, score);
             break;
@@ -1432,8 +1318,8 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
                 score -= 6;
             if ((f <= 2 && bkf >= 6) || (f >= 7 && bkf <= 3))
                 black_danger += 1;
-            if (q != D8 && (board[C8] == black_bishop || board[F8] == black_bishop ||
-                            board[B8] == black_knight || board[G8] == black_knight))
+            if (q != SQ_D8 && (board[SQ_C8] == black_bishop || board[SQ_F8] == black_bishop ||
+                               board[SQ_B8] == black_knight || board[SQ_G8] == black_knight))
                 score += 16;
             mark(G_PIECES, before, score);
             break;
@@ -1493,62 +1379,64 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
     // 16. Outpost knights with one supporting pawn.
     snap = score;
     if (w_outpost) {
-        uint64_t colour = square_colour(w_outpost) == 0 ? light_square_mask : dark_square_mask;
+        uint64_t colour = square_colour(w_outpost) == 0 ? light_squares : dark_squares;
         int v = knight_outpost_table[w_outpost];
         score += (!bn && !(piece_bb[black_bishop] & colour)) ? v : v >> 1;
     }
     if (b_outpost) {
-        uint64_t colour = square_colour(b_outpost) == 0 ? light_square_mask : dark_square_mask;
+        uint64_t colour = square_colour(b_outpost) == 0 ? light_squares : dark_squares;
         int v = knight_outpost_table[turned(b_outpost)];
         score -= (!wn && !(piece_bb[white_bishop] & colour)) ? v : v >> 1;
     }
 
     // 17. Opening development.
     if (wmat > 21 && bmat > 21) {
-        if (board[D2] == white_pawn && board[D3] != empty_square)
+        if (board[SQ_D2] == white_pawn && board[SQ_D3] != empty_square)
             score -= 4;
-        if (board[E2] == white_pawn && board[E3] != empty_square)
+        if (board[SQ_E2] == white_pawn && board[SQ_E3] != empty_square)
             score -= 4;
-        if (board[D7] == black_pawn && board[D6] != empty_square)
+        if (board[SQ_D7] == black_pawn && board[SQ_D6] != empty_square)
             score += 4;
-        if (board[E7] == black_pawn && board[E6] != empty_square)
+        if (board[SQ_E7] == black_pawn && board[SQ_E6] != empty_square)
             score += 4;
-        score -= 12 * ((board[B1] == white_knight) + (board[G1] == white_knight));
-        score -= 8 * ((board[C1] == white_bishop) + (board[F1] == white_bishop));
-        score += 12 * ((board[B8] == black_knight) + (board[G8] == black_knight));
-        score += 8 * ((board[C8] == black_bishop) + (board[F8] == black_bishop));
+        score -= 12 * ((board[SQ_B1] == white_knight) + (board[SQ_G1] == white_knight));
+        score -= 8 * ((board[SQ_C1] == white_bishop) + (board[SQ_F1] == white_bishop));
+        score += 12 * ((board[SQ_B8] == black_knight) + (board[SQ_G8] == black_knight));
+        score += 8 * ((board[SQ_C8] == black_bishop) + (board[SQ_F8] == black_bishop));
         auto blocked_c_pawn = [](int pawn_sq, int pawn, int front, int knight, int bishop) {
             return board[pawn_sq] == pawn && (board[front] == knight || board[front] == bishop);
         };
-        if (board[D4] == white_pawn && board[E4] != white_pawn) {
-            if (blocked_c_pawn(C7, black_pawn, C6, black_knight, black_bishop))
+        if (board[SQ_D4] == white_pawn && board[SQ_E4] != white_pawn) {
+            if (blocked_c_pawn(SQ_C7, black_pawn, SQ_C6, black_knight, black_bishop))
                 score += 8;
-            if (blocked_c_pawn(C2, white_pawn, C3, white_knight, white_bishop))
+            if (blocked_c_pawn(SQ_C2, white_pawn, SQ_C3, white_knight, white_bishop))
                 score -= 8;
         }
-        if (board[D5] == black_pawn && board[E5] != black_pawn) {
-            if (blocked_c_pawn(C2, white_pawn, C3, white_knight, white_bishop))
+        if (board[SQ_D5] == black_pawn && board[SQ_E5] != black_pawn) {
+            if (blocked_c_pawn(SQ_C2, white_pawn, SQ_C3, white_knight, white_bishop))
                 score -= 8;
-            if (blocked_c_pawn(C7, black_pawn, C6, black_knight, black_bishop))
+            if (blocked_c_pawn(SQ_C7, black_pawn, SQ_C6, black_knight, black_bishop))
                 score += 8;
         }
     }
 
     // 18. Long diagonal blocked by the own c-pawn.
     if (wmat > 13 && bmat > 13) {
-        if (board[C6] == black_pawn && (board[B7] == black_bishop || board[A8] == black_bishop))
+        if (board[SQ_C6] == black_pawn &&
+            (board[SQ_B7] == black_bishop || board[SQ_A8] == black_bishop))
             score += 10;
-        if (board[C3] == white_pawn && (board[B2] == white_bishop || board[A1] == white_bishop))
+        if (board[SQ_C3] == white_pawn &&
+            (board[SQ_B2] == white_bishop || board[SQ_A1] == white_bishop))
             score -= 10;
     }
 
     // 19. Single bishop and its pawns (the pair bonus is material).
     if (wb == 1) {
-        int c = (piece_bb[white_bishop] & light_square_mask) ? 0 : 1;
+        int c = (piece_bb[white_bishop] & light_squares) ? 0 : 1;
         score -= 4 * e->white_on_colour[c];
     }
     if (bb == 1) {
-        int c = (piece_bb[black_bishop] & light_square_mask) ? 0 : 1;
+        int c = (piece_bb[black_bishop] & light_squares) ? 0 : 1;
         score += 4 * e->black_on_colour[c];
     }
     mark(G_PIECES, snap, score);
@@ -1574,8 +1462,7 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
 
     // 22. Opposite-coloured bishops.
     if (wb == 1 && bb == 1 &&
-        !(piece_bb[white_bishop] & light_square_mask) !=
-            !(piece_bb[black_bishop] & light_square_mask)) {
+        !(piece_bb[white_bishop] & light_squares) != !(piece_bb[black_bishop] & light_squares)) {
         int f = iabs(w_passed - b_passed) + iabs(w_runaway - b_runaway) + iabs(wp - bp) + 6 +
                 2 * (brk + 2 * (bq + wq) + bn + bb + wr + wn);
         if (f > 16)

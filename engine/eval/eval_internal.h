@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <stdint.h>
 
+#include "board/attack_tables.h"
 #include "board/make_move.h"
 #include "board/position.h"
 #include "eval/eval.h"
@@ -27,34 +28,6 @@ inline int turned(int q)
 {
     return 143 - q;
 }
-inline uint64_t bb_of(int q)
-{
-    return 1ULL << bit_of_square[q];
-}
-// Bit count without the library call that a build for the baseline processor would make.
-inline int popcount64(uint64_t x)
-{
-    x = x - ((x >> 1) & 0x5555555555555555ULL);
-    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
-    x = (x + (x >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
-    return (int)((x * 0x0101010101010101ULL) >> 56);
-}
-inline int lowest_bit(uint64_t x)
-{
-    return __builtin_ctzll(x);
-}
-inline int highest_bit(uint64_t x)
-{
-    return 63 - __builtin_clzll(x);
-}
-
-// Squares c3-f6 weigh 2 in the mobility counts.
-extern uint64_t file_masks[8]; // bitboard of each 0-based file
-extern uint64_t rank_masks[8]; // bitboard of each 0-based rank (rank 1 = 0)
-extern uint64_t light_square_mask, dark_square_mask;
-extern uint64_t king_zone_mask[64]; // 5 x 5 box around a bit, without the bit
-extern uint64_t rook_line_mask[64], bishop_line_mask[64];
-
 // King squares inside the square of a pawn on a bit: [0] attacker to move,
 // [1] defender to move.
 extern uint64_t white_pawn_square[2][64], black_pawn_square[2][64];

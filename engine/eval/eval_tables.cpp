@@ -154,7 +154,7 @@ static void scale_square_table(int8_t* out, const int8_t rows[8][8], int pct)
     memset(out, 0, 144);
     for (int r = 0; r < 8; r++)
         for (int f = 0; f < 8; f++)
-            out[26 + f + 12 * r] = (int8_t)scaled(pct, rows[r][f], -128, 127);
+            out[square_at(f, r)] = (int8_t)scaled(pct, rows[r][f], -128, 127);
 }
 
 void rescale_eval_tables()

@@ -78,7 +78,7 @@ static int region_defenders(const side_view& v, int x)
 {
     int n = 0;
     for (int d : {x - v.fwd - 1, x - v.fwd + 1})
-        if (board[d] == v.own_pawn && (v.region & bb_of(d)))
+        if (board[d] == v.own_pawn && (v.region & square_bit(d)))
             n++;
     return n;
 }
@@ -185,7 +185,7 @@ static void build_region(side_view& v, const int* pawns, int n)
     for (int i = n - 1; i >= 0; i--) { // most advanced first
         int cur = pawns[i];
         for (;;) {
-            v.region |= bb_of(cur);
+            v.region |= square_bit(cur);
             int front = cur + v.fwd;
             int c = board[front];
             if (c == off_board || c == white_pawn || c == black_pawn)
@@ -329,7 +329,7 @@ static int outside_wings(int a, int b, bool weak)
     int bk = b & ~file_bit(ra);
     if (bk && (weak ? ra >= rightmost_file(bk) - 1 : ra >= rightmost_file(bk) + 2))
         count++;
-    if (popcount64((uint64_t)((unsigned)a)) == 1 && count > 1)
+    if (bit_count((uint64_t)((unsigned)a)) == 1 && count > 1)
         count = 1;
     return count;
 }
@@ -453,10 +453,10 @@ void pawn_structure(pawn_entry* e)
             flags |= 0x10;
     }
     if ((e->supported_passers & 1) && !(e->supported_passers & 2) &&
-        popcount64((uint64_t)(e->black_passed_files)) < 2)
+        bit_count((uint64_t)(e->black_passed_files)) < 2)
         flags |= 4;
     if ((e->supported_passers & 2) && !(e->supported_passers & 1) &&
-        popcount64((uint64_t)(e->white_passed_files)) < 2)
+        bit_count((uint64_t)(e->white_passed_files)) < 2)
         flags |= 0x40;
     e->passer_flags = (uint8_t)flags;
 
@@ -654,12 +654,10 @@ int pawn_race(int wmat, int bmat, const pawn_entry* e)
         int pf = sq_file(p), pr = sq_rank(p), kf = sq_file(wk), kr = sq_rank(wk);
         if (kr > pr) {
             if (pf == 0) {
-                int a8 = square_at(0, 7);
-                if (kf == 1 && king_distance[wk][a8] < king_distance[bk][a8])
+                if (kf == 1 && king_distance[wk][SQ_A8] < king_distance[bk][SQ_A8])
                     result = 500;
             } else if (pf == 7) {
-                int h8 = square_at(7, 7);
-                if (kf == 6 && king_distance[wk][h8] < king_distance[bk][h8])
+                if (kf == 6 && king_distance[wk][SQ_H8] < king_distance[bk][SQ_H8])
                     result = 500;
             } else if ((king_distance[wk][p] < king_distance[bk][p] && (kr >= pr + 2 || kr == 5)) ||
                        (kr == pr + 1 && opposition(wk, bk, white_to_play))) {
@@ -693,7 +691,7 @@ int pawn_race(int wmat, int bmat, const pawn_entry* e)
             if (!(e->black_passed_files & file_bit(f)))
                 continue;
             int p = most_advanced_pawn(black_pawn, f);
-            if (!p || (black_pawn_square[idx][bit_of_square[p]] & bb_of(wk)))
+            if (!p || (black_pawn_square[idx][bit_of_square[p]] & square_bit(wk)))
                 continue;
             int m = black_pawn_moves(p);
             if (sq_file(bk) == f && sq_rank(bk) < sq_rank(p))
@@ -710,7 +708,7 @@ int pawn_race(int wmat, int bmat, const pawn_entry* e)
             if (!(e->white_passed_files & file_bit(f)))
                 continue;
             int p = most_advanced_pawn(white_pawn, f);
-            if (!p || (white_pawn_square[idx][bit_of_square[p]] & bb_of(bk)))
+            if (!p || (white_pawn_square[idx][bit_of_square[p]] & square_bit(bk)))
                 continue;
             int m = white_pawn_moves(p);
             if (sq_file(wk) == f && sq_rank(wk) > sq_rank(p))

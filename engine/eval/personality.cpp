@@ -112,7 +112,7 @@ void apply_personality()
     }
     // The material sum follows the new piece values at once.
     int sum = 0;
-    for (int q = 26; q <= 117; q++)
+    for (int q = SQ_A1; q <= SQ_H8; q++)
         if (is_piece(board[q]))
             sum += piece_value[board[q]];
     material_sum = sum;
