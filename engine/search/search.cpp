@@ -31,6 +31,16 @@ inline int schedule(int p, int a, int b, int c)
         return c;
     return 0;
 }
+// A check: a ply near the root, then a half and a quarter of one.
+inline int check_extension(int p)
+{
+    return schedule(p, ONE_PLY, ONE_PLY / 2, ONE_PLY / 4);
+}
+// The other extensions: three quarters of a ply near the root, then 3/8 and 1/8.
+inline int move_extension(int p)
+{
+    return schedule(p, 3 * ONE_PLY / 4, 3 * ONE_PLY / 8, ONE_PLY / 8);
+}
 
 inline int stopped(int worker_ctx)
 {
@@ -82,8 +92,8 @@ int in_check_class()
     return in_check();
 }
 
-// One move of a node, steps a. to d. of the move loop and the unmake: make it, test
-// its legality, extend or reduce it, prune it or search it (re-searching as needed).
+// One move of a node for the move loop: make it, test its legality, extend or reduce it,
+// prune it or search it (re-searching as needed), and unmake it.
 // Returns -1 for an illegal move, 0 for a move pruned unsearched, 1 for a move searched,
 // with its score in *score. fut_count and lmr_count are the move counts the futility and
 // late-move tests compare (at a split point they come from the split point).
@@ -99,7 +109,7 @@ int search_move(search_node_s* n, int i, int fut_count, int lmr_count, int child
     const int recapture_ext = n->recapture_ext, single_reply_ext = n->single_reply_ext;
     int& singular_extended = n->singular_extended;
     const move_s m = moves[i];
-    // a. Make it.
+    // 1. Make it.
     make_move(moves, i);
     tt_prefetch();
     store_search_key();
@@ -108,7 +118,7 @@ int search_move(search_node_s* n, int i, int fut_count, int lmr_count, int child
         unmake_move(moves, i);
         return -1;
     }
-    // b. Extensions (16).
+    // 2. Extensions and reductions, in eighths of a ply.
     const int gives = gives_check(moves, i) ? 1 : 0;
     in_check_at[ply + 1] = gives;
     const int p = ply + 1;
@@ -116,11 +126,11 @@ int search_move(search_node_s* n, int i, int fut_count, int lmr_count, int child
     const int mover = board[m.to_sq];
     // a) Check.
     if (p < max_ply + 1 && gives) {
-        e = schedule(p, 8, 4, 2);
+        e = check_extension(p);
         search_stats.check_exts++;
         if (personality.extra_tactics && single_reply_ext == 0 && p >= 2 && in_check_at[p - 2] &&
             (p < 5 || !in_check_at[p - 4]))
-            e += schedule(p, 6, 3, 1);
+            e += move_extension(p);
         int lead = mover_white ? material_sum : -material_sum;
         if (lead > 1300 + lazy_margin / 2)
             e /= 2;
@@ -128,18 +138,18 @@ int search_move(search_node_s* n, int i, int fut_count, int lmr_count, int child
     // b) Pawn to the seventh or promotion.
     if (p < max_ply + 1 && ((mover == white_pawn && rank_of[m.to_sq] >= 7) ||
                             (mover == black_pawn && rank_of[m.to_sq] <= 2) || m.promo_piece)) {
-        e += schedule(p, 6, 3, 1);
+        e += move_extension(p);
         search_stats.pawn_exts++;
     }
     // c) Single reply.
     if (personality.extra_tactics && move_count == 1 && p <= max_ply + 1) {
-        e += schedule(p, 6, 3, 1);
+        e += move_extension(p);
         child_single = 1;
         search_stats.single_reply_exts++;
     }
     // d) Mate threat.
     if (mate_threat && p <= max_ply + 1) {
-        e += schedule(p, 6, 3, 1);
+        e += move_extension(p);
         search_stats.mate_threat_exts++;
     }
     // e) Recapture.
@@ -147,59 +157,60 @@ int search_move(search_node_s* n, int i, int fut_count, int lmr_count, int child
     if (e == 0 && recapture_ext == 0 && p > 2 && p < max_ply + 1 &&
         m.captured_piece != empty_square && prev.captured_piece != empty_square &&
         prev.to_sq == m.to_sq && !is_null_move(prev)) {
-        e = schedule(p, 6, 3, 1);
+        e = move_extension(p);
         child_recapture = 1;
         search_stats.recapture_exts++;
     }
     // f) Into a pure pawn ending.
     if (m.captured_piece != empty_square && m.captured_piece != white_pawn &&
         m.captured_piece != black_pawn && pieces_of(1) + pieces_of(0) == 0)
-        e += 24;
+        e += 3 * ONE_PLY;
     // g) Singular move.
     if (singular && e > 0 && first) {
         singular_extended = 1;
     } else if (personality.singular_extensions && e == 0 && singular && first) {
-        e = schedule(p, 6, 3, 1);
+        e = move_extension(p);
         singular_extended = 0;
         search_stats.singular_exts++;
     }
     // h) Underpromotion.
     if (m.promo_piece && m.promo_piece != white_queen && m.promo_piece != black_queen)
-        e -= 8;
+        e -= ONE_PLY;
     // i) Late-move reduction.
     if (personality.selectivity > 0 && e == 0 && lmr_count > 10) {
-        reduction = 8 * personality.selectivity;
+        reduction = personality.selectivity * ONE_PLY;
         e = -reduction;
     }
     // j) One ply at most.
-    if (personality.limit_extensions && e > 8)
-        e = 8;
+    if (personality.limit_extensions && e > ONE_PLY)
+        e = ONE_PLY;
 
-    // c. Futility near the horizon: a quiet-looking move that cannot lift the
+    // 3. Futility near the horizon: a quiet-looking move that cannot lift the
     // static score above alpha is not searched (it still counts as done).
     int v = 0;
     bool searched = false;
     bool skip = false;
-    if (personality.futility_pruning && !in_check && !mate_threat && fut_count > 4 && depth <= 24 &&
-        (e == 0 || reduction) && -eval(-alpha - 1, -alpha) <= alpha) {
+    if (personality.futility_pruning && !in_check && !mate_threat && fut_count > 4 &&
+        depth <= 3 * ONE_PLY && (e == 0 || reduction) && -eval(-alpha - 1, -alpha) <= alpha) {
         skip = true;
         n->pruned = 1;
     }
     if (!skip) {
-        // d. Search it.
+        // 4. Search it.
         count_node(0);
         if (first) {
-            v = -search(-beta, -alpha, depth + e - 8, 0, child_recapture, child_single, child_ctx);
+            v = -search(-beta, -alpha, depth + e - ONE_PLY, 0, child_recapture, child_single,
+                        child_ctx);
         } else {
-            v = -search(-alpha - 1, -alpha, depth + e - 8, 0, child_recapture, child_single,
+            v = -search(-alpha - 1, -alpha, depth + e - ONE_PLY, 0, child_recapture, child_single,
                         child_ctx);
             if (v > best && !time_exit && v > alpha) {
                 if (reduction)
                     e += reduction;
                 if (v < beta || reduction) {
                     search_stats.researches++;
-                    v = -search(-beta, -alpha, depth + e - 8, 0, child_recapture, child_single,
-                                child_ctx);
+                    v = -search(-beta, -alpha, depth + e - ONE_PLY, 0, child_recapture,
+                                child_single, child_ctx);
                 }
             }
         }
@@ -272,7 +283,7 @@ int search(int alpha, int beta, int depth, int after_null, int recapture_ext, in
                 int own = white_to_play ? material_sum : -material_sum;
                 r = own > 0 ? 1 : (own < 0 ? -1 : 0);
             }
-            tt_store(r, SCORE_REMOVED, -SCORE_REMOVED, 0, 0, 0, 512, 0);
+            tt_store(r, SCORE_REMOVED, -SCORE_REMOVED, 0, 0, 0, 64 * ONE_PLY, 0);
             return r;
         }
     }
@@ -311,7 +322,7 @@ int search(int alpha, int beta, int depth, int after_null, int recapture_ext, in
         bool try_null = true;
         // a. In the endgame a shallower real search must reach beta first (zugzwang).
         if (game_phase == 2) {
-            int v = search(beta - 1, beta, depth - 48, 1, 0, 0, worker_ctx);
+            int v = search(beta - 1, beta, depth - 6 * ONE_PLY, 1, 0, 0, worker_ctx);
             if (stopped(worker_ctx))
                 return 0;
             if (v < beta)
@@ -322,16 +333,16 @@ int search(int alpha, int beta, int depth, int after_null, int recapture_ext, in
             int R;
             switch (personality.nullmove_mode) {
             case 1:
-                R = 24;
+                R = 3 * ONE_PLY;
                 break;
             case 2:
-                R = 32;
+                R = 4 * ONE_PLY;
                 break;
             case 3:
-                R = depth >= 48 ? 32 : 24;
+                R = depth >= 6 * ONE_PLY ? 4 * ONE_PLY : 3 * ONE_PLY;
                 break;
             default:
-                R = (depth <= 40 || king_attack_signs()) ? 24 : 32;
+                R = (depth <= 5 * ONE_PLY || king_attack_signs()) ? 3 * ONE_PLY : 4 * ONE_PLY;
                 break;
             }
             // c. Pass the move.
@@ -360,7 +371,7 @@ int search(int alpha, int beta, int depth, int after_null, int recapture_ext, in
                          singular_extended);
                 return v;
             }
-            if (v < -32168)
+            if (v < 600 - MATE)
                 mate_threat = 1;
         }
     }
@@ -390,7 +401,7 @@ int search(int alpha, int beta, int depth, int after_null, int recapture_ext, in
     order_moves(moves, gain, scores, generated, table_best, -MATE);
 
     // 12. Internal iterative deepening.
-    if (depth >= 32 && table_best < 0) {
+    if (depth >= 4 * ONE_PLY && table_best < 0) {
         bool good_capture = false;
         for (int i = 0; i < generated; i++)
             if (moves[i].captured_piece != empty_square && gain[i] > 0)
@@ -407,8 +418,8 @@ int search(int alpha, int beta, int depth, int after_null, int recapture_ext, in
     const int on_pv = searching_pv;
 
     // 13. Multi-cut: two of the first moves already beat beta at reduced depth.
-    if (personality.forward_pruning && !on_pv && !in_check && !mate_threat && depth >= 24 &&
-        move_count > 8 && cut_node && !(ply >= 2 && in_check_at[ply - 1]) &&
+    if (personality.forward_pruning && !on_pv && !in_check && !mate_threat &&
+        depth >= 3 * ONE_PLY && move_count > 8 && cut_node && !(ply >= 2 && in_check_at[ply - 1]) &&
         !(ply >= 3 && in_check_at[ply - 2]) && !(ply >= 4 && in_check_at[ply - 3])) {
         for (int i = 0; i < generated; i++)
             saved_scores[i] = scores[i];
@@ -426,8 +437,8 @@ int search(int alpha, int beta, int depth, int after_null, int recapture_ext, in
             if (legal) {
                 in_check_at[ply + 1] = gives_check(moves, i) ? 1 : 0;
                 count_node(0);
-                v = -search(-beta, 1 - beta, depth - 24, 0, recapture_ext, single_reply_ext,
-                            worker_ctx);
+                v = -search(-beta, 1 - beta, depth - 3 * ONE_PLY, 0, recapture_ext,
+                            single_reply_ext, worker_ctx);
             }
             unmake_move(moves, i);
             if (stopped(worker_ctx))
@@ -447,7 +458,7 @@ int search(int alpha, int beta, int depth, int after_null, int recapture_ext, in
 
     // 14. Singular test: the first move is better than all others by a margin.
     if (personality.singular_extensions && !singular && !singular_extended && !mate_threat &&
-        depth >= 40 && move_count > 1 && game_phase != 2 && both_have_pieces) {
+        depth >= 5 * ONE_PLY && move_count > 1 && game_phase != 2 && both_have_pieces) {
         for (int i = 0; i < generated; i++)
             saved_scores[i] = scores[i];
         int pv_flag = searching_pv;
@@ -467,12 +478,12 @@ int search(int alpha, int beta, int depth, int after_null, int recapture_ext, in
             in_check_at[ply + 1] = gives_check(moves, i) ? 1 : 0;
             count_node(0);
             if (tested == 0) {
-                int v = -search(-alpha - 1, -alpha, depth - 32, 0, recapture_ext, single_reply_ext,
-                                worker_ctx);
+                int v = -search(-alpha - 1, -alpha, depth - 4 * ONE_PLY, 0, recapture_ext,
+                                single_reply_ext, worker_ctx);
                 if (!(v > alpha))
                     fail = true;
             } else {
-                int v = -search(49 - alpha, 50 - alpha, depth - 32, 0, recapture_ext,
+                int v = -search(49 - alpha, 50 - alpha, depth - 4 * ONE_PLY, 0, recapture_ext,
                                 single_reply_ext, worker_ctx);
                 if (!(v <= alpha - 50))
                     fail = true;
@@ -527,13 +538,14 @@ int search(int alpha, int beta, int depth, int after_null, int recapture_ext, in
         }
         if (i < 0)
             break;
+        // a. Search it.
         const move_s m = moves[i];
         int v = 0;
         const int r = search_move(&n, i, fut_count, lmr_count, worker_ctx, &v);
         if (r < 0)
             continue;
         const bool searched = r > 0;
-        // e. Done.
+        // b. Done.
         n.no_legal = 0;
         if (searched && v > n.best) {
             n.best = v;
@@ -541,13 +553,13 @@ int search(int alpha, int beta, int depth, int after_null, int recapture_ext, in
         }
         if (n.split >= 0)
             split_count_move(n.split);
-        // f. Stopped.
+        // c. Stopped.
         if (stopped(worker_ctx)) {
             if (n.split >= 0)
                 leave_split(n.split);
             return 0;
         }
-        // g. A better move.
+        // d. A better move.
         if (searched && v > n.alpha) {
             if (m.captured_piece == empty_square && !m.promo_piece)
                 record_quiet_cutoff(m, depth);
@@ -564,10 +576,10 @@ int search(int alpha, int beta, int depth, int after_null, int recapture_ext, in
             n.alpha = v;
             copy_pv_row(ply, m);
         }
-        // i. Count it.
+        // e. Count it.
         n.moves_done++;
         n.first = 0;
-        // h. Split offer to idle processes, and the merge of what they found.
+        // f. Split offer to idle processes, and the merge of what they found.
         if (n.split >= 0 || try_split(&n)) {
             was_split = 1;
             int result;
@@ -592,7 +604,7 @@ int search(int alpha, int beta, int depth, int after_null, int recapture_ext, in
     mate_threat = n.mate_threat;
     singular = n.singular;
 
-    // 17. After the loop.
+    // 16. After the loop.
     const int store_index = best_index < 0 ? TT_NO_MOVE : best_index;
     if (no_legal && !time_exit) {
         int v = in_check ? ply - MATE : 0;
