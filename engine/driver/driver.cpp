@@ -64,13 +64,13 @@ static long long now_ms()
 static int rights_now()
 {
     int r = 0;
-    if (touch_count[30] == 0 && touch_count[33] == 0)
+    if (touch_count[SQ_E1] == 0 && touch_count[SQ_H1] == 0)
         r |= 1;
-    if (touch_count[30] == 0 && touch_count[26] == 0)
+    if (touch_count[SQ_E1] == 0 && touch_count[SQ_A1] == 0)
         r |= 2;
-    if (touch_count[114] == 0 && touch_count[117] == 0)
+    if (touch_count[SQ_E8] == 0 && touch_count[SQ_H8] == 0)
         r |= 4;
-    if (touch_count[114] == 0 && touch_count[110] == 0)
+    if (touch_count[SQ_E8] == 0 && touch_count[SQ_A8] == 0)
         r |= 8;
     return r | (ep_target << 4);
 }
@@ -164,21 +164,20 @@ int legal_move_count()
 // with both bishops on squares of one colour.
 static int dead_position_material()
 {
-    static const int heavy[] = {1, 2, 7, 8, 9, 10};
+    static const int heavy[] = {white_pawn, black_pawn,  white_rook,
+                                black_rook, white_queen, black_queen};
     for (int code : heavy)
         if (piece_tally[code])
             return 0;
-    int knights = piece_tally[3] + piece_tally[4];
-    int bishops = piece_tally[11] + piece_tally[12];
+    int knights = piece_tally[white_knight] + piece_tally[black_knight];
+    int bishops = piece_tally[white_bishop] + piece_tally[black_bishop];
     if (knights + bishops <= 1)
         return 1;
-    if (knights == 0 && piece_tally[11] == 1 && piece_tally[12] == 1) {
+    if (knights == 0 && piece_tally[white_bishop] == 1 && piece_tally[black_bishop] == 1) {
         int colour[2] = {-1, -1};
-        for (int sq = 26; sq <= 117; sq++) {
-            if (board[sq] == 11 || board[sq] == 12) {
-                int file = (sq - 26) % 12, rank = (sq - 26) / 12;
-                colour[board[sq] - 11] = (file + rank) & 1;
-            }
+        for (int sq = SQ_A1; sq <= SQ_H8; sq++) {
+            if (board[sq] == white_bishop || board[sq] == black_bishop)
+                colour[board[sq] - white_bishop] = (file_of[sq] + rank_of[sq]) & 1;
         }
         return colour[0] == colour[1];
     }
@@ -942,15 +941,15 @@ int validate_position()
     int white_kings = 0, black_kings = 0, back_rank_pawns = 0, pieces = 0;
     for (int rank = 0; rank < 8; rank++)
         for (int file = 0; file < 8; file++) {
-            int code = board[26 + file + 12 * rank];
-            if (code >= 1 && code <= 12)
+            int code = board[square_at(file, rank)];
+            if (is_piece(code))
                 pieces++;
-            white_kings += code == 5;
-            black_kings += code == 6;
-            if ((code == 1 || code == 2) && (rank == 0 || rank == 7))
+            white_kings += code == white_king;
+            black_kings += code == black_king;
+            if ((code == white_pawn || code == black_pawn) && (rank == 0 || rank == 7))
                 back_rank_pawns++;
         }
-    int ok = white_kings == 1 && black_kings == 1 && back_rank_pawns == 0 && pieces <= 32;
+    int ok = white_kings == 1 && black_kings == 1 && back_rank_pawns == 0 && pieces <= MAX_PIECES;
     if (ok) {
         // The side that just moved may not stand in check.
         white_to_play ^= 1;

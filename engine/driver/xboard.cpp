@@ -173,9 +173,9 @@ void edit_command(const char* line)
     }
     if (is_exactly(line, ".")) {
         edit_mode = 0;
-        if (board[30] == 5)
+        if (board[SQ_E1] == white_king)
             white_castled = 0;
-        if (board[114] == 6)
+        if (board[SQ_E8] == black_king)
             black_castled = 0;
         book_ply = 70;
         ep_target = 0;
@@ -204,47 +204,47 @@ void edit_command(const char* line)
     int file = line[1] - 'a', rank = line[2] - '1';
     if (file < 0 || file > 7 || rank < 0 || rank > 7)
         return;
-    int square = 26 + file + 12 * rank;
+    int square = square_at(file, rank);
     int code;
     switch (line[0]) {
     case 'p':
-        code = 1;
+        code = white_pawn;
         break;
     case 'n':
-        code = 3;
+        code = white_knight;
         break;
     case 'b':
-        code = 11;
+        code = white_bishop;
         break;
     case 'r':
-        code = 7;
+        code = white_rook;
         break;
     case 'q':
-        code = 9;
+        code = white_queen;
         break;
     case 'k':
-        code = 5;
+        code = white_king;
         break;
     case 'x':
-        code = 13;
+        code = empty_square;
         break;
     default:
         return;
     }
-    if (code != 13 && edit_color == 1)
+    if (code != empty_square && edit_color == 1)
         code += 1;
     // The piece list holds 32 pieces: further pieces on empty squares are not placed.
-    if (code != 13 && (board[square] == 13 || board[square] == 0)) {
+    if (code != empty_square && (board[square] == empty_square || board[square] == off_board)) {
         int pieces = 0;
-        for (int sq = 26; sq <= 117; sq++)
-            pieces += board[sq] >= 1 && board[sq] <= 12;
-        if (pieces >= 32)
+        for (int sq = SQ_A1; sq <= SQ_H8; sq++)
+            pieces += is_piece(board[sq]);
+        if (pieces >= MAX_PIECES)
             return;
     }
     board[square] = code;
-    if (code == 5)
+    if (code == white_king)
         white_king_sq = square;
-    if (code == 6)
+    if (code == black_king)
         black_king_sq = square;
     // Lists, bitboards and keys follow the board at every step.
     rebuild_piece_lists();
