@@ -8,7 +8,7 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "book/le_bytes.h"
+#include "board/le_bytes.h"
 #include "book/book_store.h"
 #include "game/log.h"
 

@@ -9,7 +9,7 @@
 #include <stdio.h>
 #include <cerrno>
 
-#include "book/le_bytes.h"
+#include "board/le_bytes.h"
 #include "board/make_move.h"
 #include "book/book.h"
 #include "game/game.h"

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/le_bytes.h"
 #include "search/tt.h"
 
 namespace
@@ -23,19 +24,6 @@ void say(const char* text)
         text += w;
         n -= (size_t)w;
     }
-}
-
-inline void put32(unsigned char* p, uint32_t v)
-{
-    p[0] = (unsigned char)v;
-    p[1] = (unsigned char)(v >> 8);
-    p[2] = (unsigned char)(v >> 16);
-    p[3] = (unsigned char)(v >> 24);
-}
-
-inline uint32_t get32(const unsigned char* p)
-{
-    return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
 }
 
 constexpr uint32_t CHUNK = 4096; // buckets per read or write

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/le_bytes.h"
+
 #ifdef QUILLON_HAVE_GAVIOTA
 #include <gtb-probe.h>
 #endif
@@ -147,11 +149,6 @@ int join_path(char* dst, size_t size, const char* dir, const char* name)
     return 1;
 }
 
-inline uint32_t le32(const unsigned char* p)
-{
-    return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
-}
-
 // The library trusts a file's header and block index without a check and crashes on a
 // truncated file or one that is no table. The header is ten 32-bit words (the block size
 // in word 2, the two tail block sizes in words 4 and 6, the start of the data in word 8),
@@ -166,17 +163,17 @@ int table_file_is_sound(const char* file_path)
     unsigned char head[40];
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 48 &&
         pread(fd, head, sizeof head, 0) == (ssize_t)sizeof head) {
-        uint32_t block = le32(head + 8), tail1 = le32(head + 16), tail2 = le32(head + 24);
-        uint32_t offset = le32(head + 32);
+        uint32_t block = get32(head + 8), tail1 = get32(head + 16), tail2 = get32(head + 24);
+        uint32_t offset = get32(head + 32);
         uint64_t size = (uint64_t)st.st_size;
         if (block > 0 && block <= (1u << 24) && tail1 <= block && tail2 <= block && offset >= 48 &&
             (offset - 40) % 4 == 0 && offset <= size && offset <= (1u << 26)) {
             uint32_t n = (offset - 40) / 4;
             unsigned char* index = (unsigned char*)malloc((size_t)n * 4);
             if (index && pread(fd, index, (size_t)n * 4, 40) == (ssize_t)(n * 4)) {
-                sound = le32(index) == offset;
+                sound = get32(index) == offset;
                 for (uint32_t i = 1; sound && i < n; i++) {
-                    uint32_t previous = le32(index + 4 * (i - 1)), here = le32(index + 4 * i);
+                    uint32_t previous = get32(index + 4 * (i - 1)), here = get32(index + 4 * i);
                     sound = here > previous && here <= size;
                 }
             }

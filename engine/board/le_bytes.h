@@ -1,4 +1,5 @@
-// le_bytes.h - little-endian 32-bit fields of the book and learn files, byte by byte.
+// le_bytes.h - little-endian 32-bit fields of the engine's files (book, learn file, hash
+// image), byte by byte.
 #pragma once
 #include <cstdint>
 
