@@ -140,8 +140,8 @@ inline uint64_t ray_attack(int dir, int bit, uint64_t occ)
     if (!blockers)
         return r;
     int nearest = (dir == RAY_LEFT || dir == RAY_UP || dir == RAY_UP_LEFT || dir == RAY_UP_RIGHT)
-                      ? 63 - __builtin_clzll(blockers)
-                      : __builtin_ctzll(blockers);
+                      ? highest_bit(blockers)
+                      : lowest_bit(blockers);
     return r ^ ray[dir][nearest];
 }
 

@@ -34,10 +34,6 @@ inline int rank_index(int sq)
 {
     return rank_of[sq];
 } // 1..8
-inline int square_at(int file, int rank)
-{
-    return 26 + (file - 1) + 12 * (rank - 1);
-}
 inline int distance(int a, int b)
 {
     int df = file_index(a) - file_index(b), dr = rank_index(a) - rank_index(b);
@@ -79,10 +75,11 @@ int find_piece(int code, int skip_square = 0)
 bool bare_king_attacks(int bare_white)
 {
     int k = bare_white ? white_king_sq : black_king_sq;
-    static const int steps[8] = {12, -12, 1, -1, 13, 11, -13, -11};
+    static const int steps[8] = {STEP_UP,       STEP_DOWN,    STEP_RIGHT,     STEP_LEFT,
+                                 STEP_UP_RIGHT, STEP_UP_LEFT, STEP_DOWN_LEFT, STEP_DOWN_RIGHT};
     for (int s : steps) {
         int code = board[k + s];
-        if (code >= 1 && code <= 12 && code != white_king && code != black_king &&
+        if (is_piece(code) && code != white_king && code != black_king &&
             ((code & 1) != (bare_white ? 1 : 0)))
             return true;
     }
@@ -311,7 +308,7 @@ int rec_bishop_pawn(int* score)
     int f = file_index(pawn);
     if (f != 1 && f != 8)
         return REC_NONE;
-    int promo = square_at(f, s ? 8 : 1);
+    int promo = square_at(f - 1, s ? 7 : 0);
     if (light_square(promo) == light_square(bishop))
         return REC_NONE;
     int defender = s ? black_king_sq : white_king_sq;
@@ -409,7 +406,7 @@ inline bool holds(int file, int rank, int code)
 {
     if (file < 1 || file > 8 || rank < 1 || rank > 8)
         return false;
-    return board[square_at(file, rank)] == code;
+    return board[square_at(file - 1, rank - 1)] == code;
 }
 
 // Signs against one king; `white_king` tells whose king it is.

@@ -199,8 +199,8 @@ void reset_search_state()
 void classify_phase()
 {
     int n = 0, w = 0, b = 0;
-    for (int code = 3; code <= 12; code++) {
-        if (code == white_pawn || code == black_pawn || code == 13)
+    for (int code = white_knight; code <= black_bishop; code++) {
+        if (code == white_pawn || code == black_pawn || code == empty_square)
             continue;
         n += piece_tally[code];
         if (code == white_king || code == black_king)
@@ -211,9 +211,10 @@ void classify_phase()
         else
             b += v;
     }
-    const int e1 = 30, a1 = 26, h1 = 33, e8 = 114, a8 = 110, h8 = 117;
-    bool white_can = touch_count[e1] == 0 && (touch_count[a1] == 0 || touch_count[h1] == 0);
-    bool black_can = touch_count[e8] == 0 && (touch_count[a8] == 0 || touch_count[h8] == 0);
+    bool white_can =
+        touch_count[SQ_E1] == 0 && (touch_count[SQ_A1] == 0 || touch_count[SQ_H1] == 0);
+    bool black_can =
+        touch_count[SQ_E8] == 0 && (touch_count[SQ_A8] == 0 || touch_count[SQ_H8] == 0);
     bool both_castled = white_castled && black_castled;
     if (n > 11 && !both_castled && (white_can || black_can))
         game_phase = 0;
@@ -345,8 +346,8 @@ move_s think()
     outside_move pondered;
     if (pondering && !analyze_mode && !is_null_move(ponder_move)) {
         const move_s pm = ponder_move;
-        bool fits = board[pm.from_sq] >= 1 && board[pm.from_sq] <= 12 &&
-                    (pm.ep_capture || board[pm.to_sq] == pm.captured_piece);
+        bool fits =
+            is_piece(board[pm.from_sq]) && (pm.ep_capture || board[pm.to_sq] == pm.captured_piece);
         int k = fits ? find_legal(pm, legal, root_move_total) : -1;
         if (k >= 0 && game_ply + 1 < GAME_HISTORY_SIZE) {
             game_keys[game_ply] = hash_key;
