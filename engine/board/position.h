@@ -185,6 +185,11 @@ inline int square_at(int file, int rank) // file, rank from 0
 {
     return 26 + file + 12 * rank;
 }
+// 1 on a light square (a1 is dark, a8 light).
+inline int is_light_square(int square)
+{
+    return (file_of[square] + rank_of[square]) & 1;
+}
 inline int is_piece(int code)
 {
     return code >= 1 && code <= 12;

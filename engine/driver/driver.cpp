@@ -177,7 +177,7 @@ static int dead_position_material()
         int colour[2] = {-1, -1};
         for (int sq = SQ_A1; sq <= SQ_H8; sq++) {
             if (board[sq] == white_bishop || board[sq] == black_bishop)
-                colour[board[sq] - white_bishop] = (file_of[sq] + rank_of[sq]) & 1;
+                colour[board[sq] - white_bishop] = is_light_square(sq);
         }
         return colour[0] == colour[1];
     }

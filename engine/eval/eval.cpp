@@ -1025,7 +1025,7 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
     const int wp_idx = white_to_play ? 0 : 1; // white pawns: attacker to move when white is
     const int bp_idx = white_to_play ? 1 : 0;
     const uint64_t empty = ~all_occ;
-    for (int i = 1, seen = 0; seen < piece_total && i < 33; i++) {
+    for (int i = 1, seen = 0; seen < piece_total && i < PIECE_LIST_SIZE; i++) {
         const int q = piece_list[i];
         if (!q)
             continue;

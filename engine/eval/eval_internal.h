@@ -47,7 +47,7 @@ inline int black_pawn_moves(int q)
 // Square colour: 0 light, 1 dark (a1 dark, a8 light).
 inline int square_colour(int q)
 {
-    return ((sq_file(q) + sq_rank(q)) & 1) ? 0 : 1;
+    return is_light_square(q) ? 0 : 1;
 }
 
 void rescale_eval_tables();

@@ -46,10 +46,6 @@ inline bool on_corner(int sq)
     int f = file_index(sq), r = rank_index(sq);
     return (f == 1 || f == 8) && (r == 1 || r == 8);
 }
-inline bool light_square(int sq)
-{
-    return ((file_index(sq) + rank_index(sq)) & 1) == 1;
-}
 
 inline int side_total(const material_s& m, int white)
 {
@@ -60,7 +56,7 @@ inline int side_total(const material_s& m, int white)
 int find_piece(int code, int skip_square = 0)
 {
     int seen = 0;
-    for (int i = 1; i <= 32 && seen < piece_total; i++) {
+    for (int i = 1; i <= MAX_PIECES && seen < piece_total; i++) {
         int sq = piece_list[i];
         if (!sq)
             continue;
@@ -222,13 +218,13 @@ int rec_bishops(int* score)
     int code = s ? white_bishop : black_bishop;
     bool light = false, dark = false;
     int seen = 0;
-    for (int i = 1; i <= 32 && seen < piece_total; i++) {
+    for (int i = 1; i <= MAX_PIECES && seen < piece_total; i++) {
         int sq = piece_list[i];
         if (!sq)
             continue;
         seen++;
         if (board[sq] == code)
-            (light_square(sq) ? light : dark) = true;
+            (is_light_square(sq) ? light : dark) = true;
     }
     if (light && dark)
         return winning_bound(s, 800, score);
@@ -267,7 +263,7 @@ int rec_pawns(int* score)
     int code = s ? white_pawn : black_pawn;
     int most = s ? 0 : 9;
     int seen = 0;
-    for (int i = 1; i <= 32 && seen < piece_total; i++) {
+    for (int i = 1; i <= MAX_PIECES && seen < piece_total; i++) {
         int sq = piece_list[i];
         if (!sq)
             continue;
@@ -309,7 +305,7 @@ int rec_bishop_pawn(int* score)
     if (f != 1 && f != 8)
         return REC_NONE;
     int promo = square_at(f - 1, s ? 7 : 0);
-    if (light_square(promo) == light_square(bishop))
+    if (is_light_square(promo) == is_light_square(bishop))
         return REC_NONE;
     int defender = s ? black_king_sq : white_king_sq;
     int attacker = s ? white_king_sq : black_king_sq;
