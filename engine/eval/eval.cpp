@@ -854,16 +854,14 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
         // Kings on the same side of the enemy pawns: the nearer one wins the race to them.
         int wkf0 = wkf - 1, bkf0 = bkf - 1;
         if (e->black_files) {
-            int lo = __builtin_clz((unsigned)e->black_files << 24),
-                hi = 7 - __builtin_ctz(e->black_files);
+            int lo = leftmost_file(e->black_files), hi = rightmost_file(e->black_files);
             int need = white_to_play ? 1 : 2;
             if ((wkf0 < lo && bkf0 < lo && (lo - bkf0) - (lo - wkf0) >= need) ||
                 (wkf0 > hi && bkf0 > hi && (bkf0 - hi) - (wkf0 - hi) >= need))
                 score += 100;
         }
         if (e->white_files) {
-            int lo = __builtin_clz((unsigned)e->white_files << 24),
-                hi = 7 - __builtin_ctz(e->white_files);
+            int lo = leftmost_file(e->white_files), hi = rightmost_file(e->white_files);
             int need = white_to_play ? 2 : 1;
             if ((wkf0 < lo && bkf0 < lo && (lo - wkf0) - (lo - bkf0) >= need) ||
                 (wkf0 > hi && bkf0 > hi && (wkf0 - hi) - (bkf0 - hi) >= need))

@@ -23,6 +23,15 @@ inline int file_bit(int file0)
 {
     return 0x80 >> file0;
 }
+// 0-based index of the leftmost / rightmost file of a non-empty file mask.
+inline int leftmost_file(int m)
+{
+    return __builtin_clz((unsigned)m << 24);
+}
+inline int rightmost_file(int m)
+{
+    return 7 - __builtin_ctz((unsigned)m);
+}
 // Half-turn of the board: a black piece reads a white square table here.
 inline int turned(int q)
 {

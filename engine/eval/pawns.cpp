@@ -300,16 +300,6 @@ static int second_terms(side_view& v, const int* pawns, int n)
     return s;
 }
 
-// 0-based index of the leftmost / rightmost file of a non-empty file mask.
-static int leftmost_file(int m)
-{
-    return __builtin_clz((unsigned)m << 24);
-}
-static int rightmost_file(int m)
-{
-    return 7 - __builtin_ctz((unsigned)m);
-}
-
 // Wings (0..2) on which the outermost file of A lies beyond the other side's pawns B
 // (without that file): by at least two files for passers (weak = false), or at most one
 // file inside for candidates (weak = true).
