@@ -556,7 +556,7 @@ move_s think()
         prepared_key = hash_key;
         unmake_outside(&pondered);
         game_ply--;
-        if (score < 32762 && !is_null_move(comp_move)) {
+        if (score < MATE - 6 && !is_null_move(comp_move)) {
             prepared_reply = comp_move;
             prepared_valid = 1;
         }
@@ -639,7 +639,7 @@ move_s think()
     // j. ICS lines.
     if (post_thinking && xboard_mode && time_for_move != NO_TIME_LIMIT &&
         !(game_result >= 1 && game_result <= 5) && is_master) {
-        if (score > 32368)
+        if (score > MATE - 400)
             log_printf("tellics kibitz Mate in %d\n", (MATE - score) / 2);
         if (used > 0)
             log_printf("tellics whisper d%d %+.2f %segtb: %u time: %.2f nps: %ld\n",
