@@ -307,7 +307,7 @@ def test_xboard_finds_the_installed_engine_through_its_plugin_file(tmp_path):
     pgn = (home / "game.pgn").read_text()
     assert re.search(r'^\[White "Quillon 1\.6"\]', pgn, re.M)
     assert re.search(r'^\[Result "(1-0|0-1|1/2-1/2)"\]', pgn, re.M)
-    assert re.search(r"\b10\. ", pgn), pgn   # a game of some length, not an early stop
+    assert re.search(r"\b10\.\s", pgn), pgn   # a game of some length, not an early stop
     assert not re.search(r"Illegal move|tellusererror", debug)
     # The engine ran in xboard's working directory and left its files there.
     assert (home / "standard.lrn").exists()
