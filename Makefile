@@ -6,13 +6,13 @@
 #   make uninstall  remove what the last make install installed
 #   make deb      build the Debian package build/quillon_<version>_<arch>.deb
 
-# What building and playing need: compiler, CMake, Ninja, the tablebase library and tables,
+# What building and playing need: compiler, CMake, Ninja, the tablebase libraries and tables,
 # Qt 6 for the personality editor.
-PLAY_PACKAGES = g++ cmake ninja-build libgaviotatb-dev gaviotatb qt6-base-dev
+PLAY_PACKAGES = g++ cmake ninja-build libgaviotatb-dev gaviotatb libfathom-dev qt6-base-dev
 # What the tests and the benchmarks need besides: test frameworks, the peer engines and
 # GUIs they play against, their data, and the packaging tools.
 CHECK_PACKAGES = $(PLAY_PACKAGES) libgtest-dev python3 python3-pytest xvfb xauth \
-           stockfish polyglot gnuchess gnuchess-book fairymax phalanx toga2 xboard \
+           fathom stockfish polyglot gnuchess gnuchess-book fairymax phalanx toga2 xboard \
            scid-data pgn-extract nodejs clang-format dpkg-dev lintian man-db groff-base \
            desktop-file-utils
 # What make deb needs besides building.

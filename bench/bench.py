@@ -75,6 +75,8 @@ def run(engine, depth):
 
     send("uci")
     wait_for("uciok")
+    # The signature does not depend on the tablebases a machine has installed.
+    send("setoption name GaviotaTbPath value <empty>")
     total_nodes = 0
     total_ms = 0
     for i, fen in enumerate(POSITIONS, 1):

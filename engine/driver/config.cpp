@@ -93,6 +93,12 @@ int read_config()
     if (load_personality(word))
         host_book_set_learning_file(personality_name);
 
+    // 9. Syzygy tablebase directories, separated by ':' (a line older files do not have).
+    if (!next_value_line(file, line, sizeof line) || sscanf(line, "%4095[^\n\r]", word) != 1)
+        goto done;
+    if (strlen(word) < sizeof syzygy_path)
+        snprintf(syzygy_path, sizeof syzygy_path, "%s", word);
+
 done:
     fclose(file);
     return 1;

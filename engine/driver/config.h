@@ -3,7 +3,8 @@
 
 // Reads "quillon.rc" from the working directory, one value per line in a fixed order
 // (lines starting with "#" are skipped): hash MB, tablebase cache MB, tablebase path,
-// log on/off, log file name, book learning, CPUs, personality file. A missing file prints
+// log on/off, log file name, book learning, CPUs, personality file, and, when present, the
+// Syzygy tablebase directories. A missing file prints
 // "No configuration file!" and keeps the defaults; a line that does not read stops the
 // reading, and the values read so far stand. Returns 1 when the file was found.
 int read_config();

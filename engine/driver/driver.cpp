@@ -616,6 +616,8 @@ static void dispatch(char* line, const char* original)
         tt_clear();
     } else if (starts_with(line, "analyze", 7))
         xboard_analyze_command();
+    else if (starts_with(line, "egtpath", 7))
+        xboard_egtpath_command(original);
     else if (starts_with(line, "undo", 4))
         undo_command();
     else if (starts_with(line, "remove", 5))

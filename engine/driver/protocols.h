@@ -13,6 +13,7 @@ void xboard_result_command(const char* line);
 void xboard_reset_command();
 int edit_mode_line(const char* line); // a line edit mode takes before other commands
 void edit_command(const char* line);
+void xboard_egtpath_command(const char* original_line); // "egtpath syzygy|gaviota PATH"
 
 // "go" in every mode (uci.cpp): the console and xboard form, or a UCI search.
 void go_command(const char* line);

@@ -76,9 +76,15 @@ void uci_command()
     log_printf("\nid name Quillon 1.6\n");
     log_printf("id author Brenwick\n");
     log_printf("option name Hash type spin default %lld min 1 max %lld\n", hash_mb, hash_max_mb());
-    log_printf("option name NalimovPath type string default %s\n",
+    log_printf("option name SyzygyPath type string default %s\n",
+               syzygy_path[0] ? syzygy_path : "<empty>");
+    log_printf("option name SyzygyProbeDepth type spin default %d min 1 max %d\n",
+               syzygy_probe_depth, SYZYGY_PROBE_DEPTH_MAX);
+    log_printf("option name Syzygy50MoveRule type check default %s\n",
+               syzygy_50_move_rule ? "true" : "false");
+    log_printf("option name GaviotaTbPath type string default %s\n",
                egtb_path[0] ? egtb_path : "<empty>");
-    log_printf("option name NalimovCache type spin default %lld min 1 max %lld\n", cache_mb,
+    log_printf("option name GaviotaTbCache type spin default %lld min 1 max %lld\n", cache_mb,
                cache_max_mb());
     log_printf("option name Ponder type check default true\n");
     log_printf("option name MultiPV type spin default 1 min 1 max 60\n");
@@ -110,6 +116,9 @@ enum {
     OPT_HASH,
     OPT_NALIMOV_PATH,
     OPT_NALIMOV_CACHE,
+    OPT_SYZYGY_PATH,
+    OPT_SYZYGY_PROBE_DEPTH,
+    OPT_SYZYGY_50_MOVE_RULE,
     OPT_MULTIPV,
     OPT_STRENGTH,
     OPT_MAX_DEPTH,
@@ -155,6 +164,11 @@ static const option_name_s option_names[] = {
     {"hash", OPT_HASH},
     {"nalimovpath", OPT_NALIMOV_PATH},
     {"nalimovcache", OPT_NALIMOV_CACHE},
+    {"gaviotatbpath", OPT_NALIMOV_PATH},
+    {"gaviotatbcache", OPT_NALIMOV_CACHE},
+    {"syzygypath", OPT_SYZYGY_PATH},
+    {"syzygyprobedepth", OPT_SYZYGY_PROBE_DEPTH},
+    {"syzygy50moverule", OPT_SYZYGY_50_MOVE_RULE},
     {"multipv", OPT_MULTIPV},
     {"strength", OPT_STRENGTH},
     {"maximum depth", OPT_MAX_DEPTH},
@@ -362,6 +376,36 @@ void uci_setoption_command(const char* original)
         spawn_workers();
         break;
     }
+    case OPT_SYZYGY_PATH: {
+        const char* path = strcasecmp(value, "<empty>") == 0 ? "" : value;
+        if (strcmp(path, syzygy_path) == 0)
+            break;
+        if (strlen(path) >= sizeof syzygy_path) {
+            log_printf("info string SyzygyPath is too long; the tables stay as they are\n");
+            break;
+        }
+        snprintf(syzygy_path, sizeof syzygy_path, "%s", path);
+        stop_workers();
+        if (!tb_initialise())
+            engine_shutdown(1);
+        spawn_workers();
+        break;
+    }
+    case OPT_SYZYGY_PROBE_DEPTH:
+        if (number_value(value, &number) &&
+            clamp_int(number, 1, SYZYGY_PROBE_DEPTH_MAX) != syzygy_probe_depth) {
+            syzygy_probe_depth = clamp_int(number, 1, SYZYGY_PROBE_DEPTH_MAX);
+            stop_workers();
+            spawn_workers();
+        }
+        break;
+    case OPT_SYZYGY_50_MOVE_RULE:
+        if (boolean_value(value) >= 0 && boolean_value(value) != syzygy_50_move_rule) {
+            syzygy_50_move_rule = boolean_value(value);
+            stop_workers();
+            spawn_workers();
+        }
+        break;
     case OPT_MULTIPV:
         if (number_value(value, &number))
             multipv = clamp_int(number, 1, 60);

@@ -1,5 +1,6 @@
 // xboard.cpp - the xboard (WinBoard) commands: features, clocks, levels, ratings,
 // analyze mode, edit mode, results.
+#include <ctype.h>
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
@@ -30,6 +31,7 @@ void xboard_protover_command()
     log_printf("feature draw=0 sigint=0 sigterm=0 reuse=1 analyze=1\n");
     log_printf("feature myname=\"Quillon 1.6\"\n");
     log_printf("feature variants=\"normal\"\n");
+    log_printf("feature egt=\"syzygy,gaviota\"\n");
     log_printf("feature colors=1 ics=0 name=0 pause=0 done=1\n");
     xboard_mode = 2;
 }
@@ -249,4 +251,51 @@ void edit_command(const char* line)
     // Lists, bitboards and keys follow the board at every step.
     rebuild_piece_lists();
     compute_keys();
+}
+
+void xboard_egtpath_command(const char* original)
+{
+    // "egtpath KIND PATH": the path keeps its case and may hold spaces.
+    const char* s = original + 7;
+    while (*s == ' ' || *s == '\t')
+        s++;
+    char kind[16] = "";
+    int n = 0;
+    while (s[n] && s[n] != ' ' && s[n] != '\t' && n < (int)sizeof kind - 1) {
+        kind[n] = (char)tolower((unsigned char)s[n]);
+        n++;
+    }
+    kind[n] = 0;
+    s += n;
+    while (*s == ' ' || *s == '\t')
+        s++;
+    char path[SYZYGY_PATH_SIZE];
+    size_t length = strcspn(s, "\r\n");
+    while (length > 0 && (s[length - 1] == ' ' || s[length - 1] == '\t'))
+        length--;
+    char* target = nullptr;
+    size_t size = 0;
+    if (strcmp(kind, "syzygy") == 0) {
+        target = syzygy_path;
+        size = sizeof syzygy_path;
+    } else if (strcmp(kind, "gaviota") == 0) {
+        target = egtb_path;
+        size = sizeof egtb_path;
+    } else {
+        log_printf("Error (unsupported tablebase kind): %s\n", kind);
+        return;
+    }
+    if (length >= size || length >= sizeof path) {
+        log_printf("Error (tablebase path too long): egtpath\n");
+        return;
+    }
+    memcpy(path, s, length);
+    path[length] = 0;
+    if (strcmp(path, target) == 0)
+        return;
+    snprintf(target, size, "%s", path);
+    stop_workers();
+    if (!tb_initialise())
+        engine_shutdown(1);
+    spawn_workers();
 }

@@ -421,7 +421,7 @@ move_s root_search(int alpha, int beta, int depth)
     // 2. Whether the root lies inside the tablebases.
     int root_in_tables = 0;
     if (tb_enabled && tb_max_pieces > 0 && piece_total <= tb_max_pieces)
-        root_in_tables = tb_probe_position() != NO_TB_RESULT;
+        root_in_tables = tb_probe_root_position() != NO_TB_RESULT;
 
     // 3. The root key and the PV row.
     if (game_ply >= 0 && game_ply < GAME_HISTORY_SIZE)
@@ -441,6 +441,7 @@ move_s root_search(int alpha, int beta, int depth)
     int gain[MAX_MOVES], scores[MAX_MOVES];
     int count = generate_moves(moves);
     order_moves(moves, gain, scores, count, -1, SCORE_REMOVED);
+    tb_rank_root_moves(moves, scores, count);
     for (int i = 0; i < MAX_MOVES; i++)
         root_scores[i] = -MATE;
     for (int i = 0; i <= MAX_MOVES; i++)
@@ -483,7 +484,7 @@ move_s root_search(int alpha, int beta, int depth)
                        (int)((uint64_t)tt_overwrites * 1000 / ((uint64_t)tt_stores + 1)));
         }
         // d. Leaving the tablebases switches probing off.
-        if (root_in_tables && tb_probe_position() == NO_TB_RESULT)
+        if (root_in_tables && tb_probe_root_position() == NO_TB_RESULT)
             tb_enabled = 0;
         // e. Root extensions.
         int e = 0;

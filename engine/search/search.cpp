@@ -277,7 +277,7 @@ int search(int alpha, int beta, int depth, int after_null, int recapture_ext, in
 
     // 6. Tablebases.
     if (tablebase_probe_wanted()) {
-        int r = tb_probe_position();
+        int r = tb_probe_position(depth / ONE_PLY);
         if (r != NO_TB_RESULT) {
             if (r == 0) {
                 int own = white_to_play ? material_sum : -material_sum;

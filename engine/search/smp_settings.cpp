@@ -35,7 +35,7 @@ void copy_settings_to_block()
     b->multipv = multipv;
     b->egtb_cache_bytes = egtb_cache_bytes;
     memset(b->egtb_path, 0, sizeof b->egtb_path);
-    snprintf(b->egtb_path, sizeof b->egtb_path, "%s", egtb_path);
+    tb_write_settings(b->egtb_path, (int)sizeof b->egtb_path);
     b->tt_entries = (int32_t)tt_entries;
     b->draw_score = p.draw_score;
     b->king_safety_pct = p.king_safety_pct;
@@ -70,8 +70,7 @@ void copy_settings_from_block()
     p.tactical_search = b->tactical_search;
     multipv = b->multipv;
     egtb_cache_bytes = b->egtb_cache_bytes;
-    memcpy(egtb_path, b->egtb_path, sizeof b->egtb_path);
-    egtb_path[sizeof b->egtb_path - 1] = 0;
+    tb_read_settings(b->egtb_path, (int)sizeof b->egtb_path);
     tt_entries = (uint32_t)b->tt_entries;
     p.draw_score = b->draw_score;
     p.king_safety_pct = b->king_safety_pct;

@@ -1,16 +1,21 @@
 // tablebase.cpp - the engine's side of the endgame tablebases: initialisation with its
-// messages, the probe of the position on the board, and the conversion of the tables'
-// values into search scores.
+// messages, the probe of the position on the board, the conversion of the tables' values
+// into search scores, and the root's move choice from the Syzygy tables.
 #include "search/tablebase.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "board/position.h"
 #include "game/game.h"
 #include "game/log.h"
 #include "search/gaviota_adapter.h"
+#include "search/search.h"
+#include "search/syzygy_adapter.h"
 
 int tb_max_pieces;
 int tb_enabled = 1;
@@ -18,6 +23,10 @@ char egtb_path[EGTB_PATH_SIZE] = "TB";
 int egtb_cache_bytes = 1048576;
 int tb_probes;
 int tb_hits;
+char syzygy_path[SYZYGY_PATH_SIZE] = "";
+int syzygy_probe_depth = 1;
+int syzygy_50_move_rule = 1;
+int syzygy_pieces;
 
 namespace
 {
@@ -81,15 +90,167 @@ void print_note(const char* text, const char* detail)
     log_remark("%s%s\n", text, detail);
 }
 
+int gaviota_pieces; // most pieces of any Gaviota table found
+
+// Whether a directory holds Debian's Gaviota tables (one of its scheme directories).
+bool debian_gaviota_installed()
+{
+    struct stat st;
+    return stat("/usr/share/gaviotatb/gtb4/kqk.gtb.cp4", &st) == 0 ||
+           stat("/usr/share/gaviotatb/gtb1/kqk.gtb.cp1", &st) == 0;
+}
+
+// The position on the board as the Syzygy component takes it.
+syzygy_board_s syzygy_board()
+{
+    syzygy_board_s b{};
+    int seen = 0;
+    for (int i = 1; i < PIECE_LIST_SIZE && seen < piece_total; i++) {
+        int sq = piece_list[i];
+        if (!sq)
+            continue;
+        seen++;
+        int code = board[sq];
+        uint64_t bit = (uint64_t)1 << table_square(sq);
+        ((code & 1) ? b.white : b.black) |= bit;
+        switch (kind_of_code[code]) {
+        case 1:
+            b.pawns |= bit;
+            break;
+        case 2:
+            b.knights |= bit;
+            break;
+        case 3:
+            b.bishops |= bit;
+            break;
+        case 4:
+            b.rooks |= bit;
+            break;
+        case 5:
+            b.queens |= bit;
+            break;
+        default:
+            b.kings |= bit;
+            break;
+        }
+    }
+    b.rule50 = (unsigned)fifty_clock;
+    int ep = table_ep_square();
+    b.ep_square = ep == EGTB_NO_SQUARE ? 0 : (unsigned)ep;
+    b.white_to_move = white_to_play;
+    return b;
+}
+
+// A Syzygy win-draw-loss value to a search score.
+int syzygy_score(int wdl)
+{
+    if (wdl == SYZYGY_CURSED_WIN || wdl == SYZYGY_BLESSED_LOSS)
+        wdl = syzygy_50_move_rule ? SYZYGY_DRAW : 2 * wdl;
+    if (wdl == SYZYGY_WIN)
+        return MATE_BOUND - search_ply;
+    if (wdl == SYZYGY_LOSS)
+        return search_ply - MATE_BOUND;
+    return 0;
+}
+
+// The Syzygy tables' score of the position on the board, or NO_TB_RESULT. any_count: the
+// answer is wanted whatever the 50-move count (the root's test of the tables).
+int syzygy_probe_position(int remaining_plies, bool any_count)
+{
+    if (piece_total > syzygy_pieces || (!any_count && fifty_clock != 0) || castling_possible())
+        return NO_TB_RESULT;
+    if (piece_total == syzygy_pieces && remaining_plies < syzygy_probe_depth)
+        return NO_TB_RESULT;
+    int wdl = syzygy_probe_wdl(syzygy_board());
+    if (wdl == SYZYGY_NO_VALUE)
+        return NO_TB_RESULT;
+    return syzygy_score(wdl);
+}
+
+int gaviota_probe_position();
+
+int probe_position(int remaining_plies, bool any_count)
+{
+    // 1. Count the probe (without tables nothing is probed, nor counted).
+    if (tb_max_pieces <= 0)
+        return NO_TB_RESULT;
+    tb_probes++;
+
+    // 2. The Syzygy tables first, then the Gaviota tables.
+    int r = syzygy_pieces > 0 ? syzygy_probe_position(remaining_plies, any_count) : NO_TB_RESULT;
+    if (r == NO_TB_RESULT && gaviota_pieces > 0)
+        r = gaviota_probe_position();
+    if (r != NO_TB_RESULT)
+        tb_hits++;
+    return r;
+}
+
+// Whether a position since the last capture or pawn move occurred twice (same side to
+// move), the root's included: then the root follows the shortest way to the next one.
+int repeated_since_reset()
+{
+    int low = game_ply - fifty_clock;
+    if (low < 0)
+        low = 0;
+    for (int j = game_ply; j >= low + 4; j--)
+        for (int i = j - 4; i >= low; i -= 2)
+            if (j < GAME_HISTORY_SIZE && game_keys[i] == game_keys[j])
+                return 1;
+    return 0;
+}
+
+inline int mailbox_square(int sq) // 0..63 with a1 = 0 to the board's square
+{
+    return square_at(sq & 7, sq >> 3);
+}
+
+// The last root ranking: the position it was made for and the table's move.
+struct root_choice_s {
+    uint64_t key;
+    int white_to_play;
+    int valid;
+    move_s move;
+};
+root_choice_s root_choice;
+
+// How good a move's verdict is for the side that makes it, with the 50-move rule as set.
+int verdict_class(int wdl)
+{
+    if (!syzygy_50_move_rule) {
+        if (wdl == SYZYGY_CURSED_WIN)
+            return SYZYGY_WIN;
+        if (wdl == SYZYGY_BLESSED_LOSS)
+            return SYZYGY_LOSS;
+    }
+    return wdl;
+}
+
 } // namespace
+
+// The Syzygy tables under syzygy_path, with their messages.
+static void syzygy_initialise()
+{
+    syzygy_pieces = syzygy_init(syzygy_path);
+    if (syzygy_report.skipped_dirs)
+        print_note("Syzygy: not a sound table file, its directory is not used: ",
+                   syzygy_report.bad_file);
+    if (syzygy_path[0]) {
+        char text[64];
+        snprintf(text, sizeof text, "%d piece Syzygy tablebases found", syzygy_pieces);
+        print_note(text, "");
+    }
+    tb_max_pieces = syzygy_pieces;
+}
 
 int tb_initialise()
 {
-    // 1. Give back what an earlier initialisation set up.
+    // 1. Give back what an earlier initialisation set up; the Syzygy tables need no cache.
     free(egtb_cache);
     egtb_cache = nullptr;
     egtb_done();
-    tb_max_pieces = 0;
+    gaviota_pieces = 0;
+    root_choice.valid = 0;
+    syzygy_initialise();
     if (egtb_cache_bytes <= 0)
         return 1;
 
@@ -103,12 +264,21 @@ int tb_initialise()
         return 1;
     }
 
-    // 3. The tables.
+    // 3. The tables. Without a path of its own the engine takes Debian's Gaviota tables.
     size_t bytes = 0;
-    tb_max_pieces = egtb_init(egtb_path, &bytes);
+    const char* path = egtb_path;
+    if (strcmp(path, DEFAULT_EGTB_PATH) == 0 && debian_gaviota_installed()) {
+        if (egtb_init(path, &bytes) == 0) {
+            path = DEBIAN_GAVIOTA_PATH;
+            print_note("No tablebase path set: using Debian's Gaviota tables in ", path);
+        }
+    }
+    gaviota_pieces = egtb_init(path, &bytes);
     if (egtb_report.skipped_dirs)
         print_note("EGTB: not a sound table file, its directory is not used: ",
                    egtb_report.bad_file);
+    if (gaviota_pieces > tb_max_pieces)
+        tb_max_pieces = gaviota_pieces;
     if (!uci_mode) {
         log_printf("%d piece endgame tablebases found\n", tb_max_pieces);
         log_printf("Allocated %dKb for indices and tables.\n", (int)((bytes + 1023) / 1024));
@@ -134,13 +304,11 @@ int tb_value_to_score(int value, int ply)
     return 0;
 }
 
-int tb_probe_position()
+namespace
 {
-    // 1. Count the probe (without tables nothing is probed, nor counted).
-    if (tb_max_pieces <= 0)
-        return NO_TB_RESULT;
-    tb_probes++;
 
+int gaviota_probe_position()
+{
     // 2. One list per side (kinds, then squares; the king in slot 0) and the material.
     int lists[2][EGTB_LIST_SIZE] = {};
     int counts[10] = {};
@@ -196,8 +364,145 @@ int tb_probe_position()
         return NO_TB_RESULT;
 
     // 7. The score.
-    tb_hits++;
     return tb_value_to_score(v, search_ply);
+}
+
+} // namespace
+
+int tb_probe_position(int remaining_plies)
+{
+    return probe_position(remaining_plies, false);
+}
+
+int tb_probe_root_position()
+{
+    return probe_position(TB_ANY_DEPTH, true);
+}
+
+int tb_rank_root_moves(const move_s* moves, int* scores, int count)
+{
+    // 1. Only a root the Syzygy tables hold, without castling rights.
+    root_choice.valid = 0;
+    if (!tb_enabled || syzygy_pieces <= 0 || piece_total > syzygy_pieces || castling_possible())
+        return -1;
+    syzygy_board_s b = syzygy_board();
+    if (!syzygy_50_move_rule)
+        b.rule50 = 0;
+    static syzygy_root_move_s verdicts[SYZYGY_MAX_MOVES];
+    tb_probes++;
+    int n = syzygy_probe_root(b, verdicts);
+    if (n <= 0)
+        return -1;
+    tb_hits++;
+
+    // 2. The best class any move reaches, and within it the table's own move: the shortest
+    // way to the next capture or pawn move in a win, the longest in a loss.
+    int best = SYZYGY_LOSS;
+    for (int k = 0; k < n; k++)
+        if (verdict_class(verdicts[k].wdl) > best)
+            best = verdict_class(verdicts[k].wdl);
+    const bool winning = best > SYZYGY_DRAW, losing = best < SYZYGY_DRAW;
+    int chosen = -1;
+    for (int k = 0; k < n; k++) {
+        if (verdict_class(verdicts[k].wdl) != best)
+            continue;
+        if (chosen < 0 || (winning && verdicts[k].dtz < verdicts[chosen].dtz) ||
+            (losing && verdicts[k].dtz > verdicts[chosen].dtz))
+            chosen = k;
+    }
+    // A won root that repeated keeps only the quickest moves: the search cannot go round
+    // in circles then.
+    const bool strict = (winning && repeated_since_reset()) || losing;
+
+    // 3. The engine's moves: each keeps its order score when it reaches the best class
+    // (with the chosen move's distance where only the quickest count), else it is removed.
+    int kept = 0, top = SCORE_REMOVED, chosen_index = -1;
+    for (int i = 0; i < count; i++) {
+        if (scores[i] <= SCORE_REMOVED)
+            continue;
+        const move_s& m = moves[i];
+        int k = 0;
+        for (; k < n; k++) {
+            const syzygy_root_move_s& v = verdicts[k];
+            int promotion = m.promo_piece ? kind_of_code[m.promo_piece] : 0;
+            if (mailbox_square(v.from) == m.from_sq && mailbox_square(v.to) == m.to_sq &&
+                v.promotion == promotion)
+                break;
+        }
+        // A move the tables do not list is not legal: its score stays, the search drops it.
+        if (k == n)
+            continue;
+        if (verdict_class(verdicts[k].wdl) != best ||
+            (strict && verdicts[k].dtz != verdicts[chosen].dtz)) {
+            scores[i] = SCORE_REMOVED;
+            continue;
+        }
+        kept++;
+        if (scores[i] > top)
+            top = scores[i];
+        if (k == chosen)
+            chosen_index = i;
+    }
+    if (chosen_index >= 0) {
+        scores[chosen_index] = top + 1;
+        root_choice.move = moves[chosen_index];
+        root_choice.key = hash_key;
+        root_choice.white_to_play = white_to_play;
+        root_choice.valid = 1;
+    }
+    return kept;
+}
+
+int tb_root_table_move(move_s* m)
+{
+    if (!root_choice.valid || root_choice.key != hash_key ||
+        root_choice.white_to_play != white_to_play)
+        return 0;
+    *m = root_choice.move;
+    return 1;
+}
+
+// The settings as lines of text: Gaviota path, Syzygy path, probe depth, 50-move rule.
+int tb_write_settings(char* area, int size)
+{
+    int fits = 1;
+    int n = snprintf(area, (size_t)size, "%s\n%s\n%d\n%d\n", egtb_path, syzygy_path,
+                     syzygy_probe_depth, syzygy_50_move_rule);
+    if (n < 0 || n >= size) {
+        fits = 0;
+        snprintf(area, (size_t)size, "%s\n\n%d\n%d\n", egtb_path, syzygy_probe_depth,
+                 syzygy_50_move_rule);
+    }
+    return fits;
+}
+
+void tb_read_settings(const char* area, int size)
+{
+    const char* end = (const char*)memchr(area, 0, (size_t)size);
+    if (!end)
+        return;
+    const char* lines[4] = {};
+    const char* s = area;
+    for (int i = 0; i < 4 && s < end; i++) {
+        lines[i] = s;
+        const char* nl = (const char*)memchr(s, '\n', (size_t)(end - s));
+        s = nl ? nl + 1 : end;
+    }
+    auto copy_line = [](char* to, size_t to_size, const char* from) {
+        size_t n = strcspn(from, "\n");
+        if (n >= to_size)
+            n = to_size - 1;
+        memcpy(to, from, n);
+        to[n] = 0;
+    };
+    if (lines[0])
+        copy_line(egtb_path, sizeof egtb_path, lines[0]);
+    if (lines[1])
+        copy_line(syzygy_path, sizeof syzygy_path, lines[1]);
+    if (lines[2])
+        syzygy_probe_depth = atoi(lines[2]);
+    if (lines[3])
+        syzygy_50_move_rule = atoi(lines[3]) != 0;
 }
 
 void tb_reset_counters()
@@ -211,5 +516,7 @@ void tb_release()
     free(egtb_cache);
     egtb_cache = nullptr;
     egtb_done();
-    tb_max_pieces = 0;
+    syzygy_done();
+    tb_max_pieces = gaviota_pieces = syzygy_pieces = 0;
+    root_choice.valid = 0;
 }

@@ -521,11 +521,16 @@ move_s think()
 
     // 12. After the iterations.
     // Never give up a legal move: a search stopped before its first result plays the best
-    // ordered legal move.
+    // ordered legal move, the tablebases' move when they ranked the root.
     if (is_null_move(comp_move) && root_move_total > 0 && (!pondering || uci_mode)) {
-        comp_move = !is_null_move(temp_move) && find_legal(temp_move, legal, root_move_total) >= 0
-                        ? temp_move
-                        : legal[0];
+        move_s table_move{};
+        if (!is_null_move(temp_move) && find_legal(temp_move, legal, root_move_total) >= 0)
+            comp_move = temp_move;
+        else if (tb_root_table_move(&table_move) &&
+                 find_legal(table_move, legal, root_move_total) >= 0)
+            comp_move = legal[find_legal(table_move, legal, root_move_total)];
+        else
+            comp_move = legal[0];
     }
     // a. Diagnostics.
     if (is_null_move(comp_move) && root_move_total > 0)
