@@ -154,6 +154,34 @@ bool fathom_init(const char* path)
     return init(path);
 }
 
+// The library in the engine's own process: what it prints (a table it cannot map, a
+// release) would land in the protocol, so its output goes nowhere meanwhile.
+bool quiet_fathom_init(const char* path)
+{
+    fflush(stdout);
+    int saved_out = dup(1), saved_err = dup(2), null_fd = open("/dev/null", O_WRONLY);
+    if (null_fd >= 0) {
+        dup2(null_fd, 1);
+        dup2(null_fd, 2);
+        close(null_fd);
+    }
+    bool ok = fathom_init(path);
+    fflush(stdout);
+    if (saved_out >= 0) {
+        dup2(saved_out, 1);
+        close(saved_out);
+    }
+    if (saved_err >= 0) {
+        dup2(saved_err, 2);
+        close(saved_err);
+    }
+    return ok;
+}
+
+// The library's tb_free leaves it unable to start again, but a new registration releases
+// the old one: a path that cannot hold tables gives everything back.
+constexpr const char* NO_TABLES_PATH = "/dev/null/no-tables";
+
 inline uint64_t bit(int sq)
 {
     return (uint64_t)1 << sq;
@@ -289,10 +317,12 @@ std::string first_crashing_file(const std::vector<dir_s>& dirs)
 
 int syzygy_init(const char* path)
 {
-    syzygy_done();
+    used_path.clear();
     syzygy_report = syzygy_report_s{};
-    if (!path || !path[0])
+    if (!path || !path[0]) {
+        syzygy_done();
         return 0;
+    }
 
     // 1. The directories, each with sound headers only.
     std::vector<dir_s> dirs;
@@ -337,8 +367,9 @@ int syzygy_init(const char* path)
 
     // 3. The library.
     used_path = join(dirs);
-    if (used_path.empty() || !fathom_init(used_path.c_str())) {
+    if (used_path.empty() || !quiet_fathom_init(used_path.c_str())) {
         used_path.clear();
+        syzygy_done();
         return 0;
     }
     registered = 1;
@@ -404,7 +435,7 @@ void syzygy_done()
 {
 #ifdef QUILLON_HAVE_FATHOM
     if (registered)
-        tb_free();
+        quiet_fathom_init(NO_TABLES_PATH);
 #endif
     registered = 0;
     used_path.clear();

@@ -18,17 +18,21 @@ def test_uci_reply(engine):
     assert "\nid name Quillon 1.6\nid author Brenwick\n" in text
     opts = option_lines(text)
     names = [re.match(r"option name (.+?) type", l).group(1) for l in opts]
-    assert names == ["Hash", "NalimovPath", "NalimovCache", "Ponder", "MultiPV", "CPUs",
+    assert names == ["Hash", "SyzygyPath", "SyzygyProbeDepth", "Syzygy50MoveRule",
+                     "GaviotaTbPath", "GaviotaTbCache", "Ponder", "MultiPV", "CPUs",
                      "Drawscore (centipawns)", "Anti Human mode", "Personality", "Store brain",
                      "Load brain", "Clear Hash"]
     hash_line = re.match(r"option name Hash type spin default (\d+) min 1 max (\d+)", opts[0])
     assert 1 <= int(hash_line.group(1)) <= int(hash_line.group(2)) <= 1024
-    assert opts[1] == "option name NalimovPath type string default TB"
-    assert opts[3] == "option name Ponder type check default true"
-    assert opts[4] == "option name MultiPV type spin default 1 min 1 max 60"
-    assert re.match(r"option name CPUs type spin default 1 min 1 max [1-8]$", opts[5])
-    assert opts[8] == "option name Personality type string default <empty>"
-    assert opts[9:] == ["option name Store brain type button", "option name Load brain type button",
+    assert opts[1:5] == ["option name SyzygyPath type string default <empty>",
+                         "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
+                         "option name Syzygy50MoveRule type check default true",
+                         "option name GaviotaTbPath type string default TB"]
+    assert opts[6] == "option name Ponder type check default true"
+    assert opts[7] == "option name MultiPV type spin default 1 min 1 max 60"
+    assert re.match(r"option name CPUs type spin default 1 min 1 max [1-8]$", opts[8])
+    assert opts[11] == "option name Personality type string default <empty>"
+    assert opts[12:] == ["option name Store brain type button", "option name Load brain type button",
                         "option name Clear Hash type button"]
     e.quit()
 
@@ -55,12 +59,17 @@ def test_setoption_hash_and_clamping(engine):
 
 def test_setoption_string_values_keep_case(engine):
     e, _ = start_uci(engine)
+    # The Nalimov names of older GUIs set the same Gaviota settings.
     e.send("setoption name NalimovPath value /home/Ann/Hash Tables", "uci")
-    e.expect("option name NalimovPath type string default /home/Ann/Hash Tables\n")
+    e.expect("option name GaviotaTbPath type string default /home/Ann/Hash Tables\n")
     e.send("setoption name nalimovcache value 4", "uci")
-    e.expect("option name NalimovCache type spin default 4 ")
-    e.send("setoption name NalimovCache value -5", "uci")
-    e.expect("option name NalimovCache type spin default 1 ")
+    e.expect("option name GaviotaTbCache type spin default 4 ")
+    e.send("setoption name GaviotaTbCache value -5", "uci")
+    e.expect("option name GaviotaTbCache type spin default 1 ")
+    e.send("setoption name GaviotaTbPath value /home/Ann/Gaviota", "uci")
+    e.expect("option name GaviotaTbPath type string default /home/Ann/Gaviota\n")
+    e.send("setoption name SyzygyPath value /home/Ann/Syzygy:/mnt/TB Five", "uci")
+    e.expect("option name SyzygyPath type string default /home/Ann/Syzygy:/mnt/TB Five\n")
     e.quit()
 
 

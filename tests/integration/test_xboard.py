@@ -6,6 +6,7 @@ FEATURES = [
     "feature draw=0 sigint=0 sigterm=0 reuse=1 analyze=1",
     'feature myname="Quillon 1.6"',
     'feature variants="normal"',
+    'feature egt="syzygy,gaviota"',
     "feature colors=1 ics=0 name=0 pause=0 done=1",
 ]
 
