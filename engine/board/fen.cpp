@@ -171,6 +171,18 @@ int set_board_fen(const char* text)
             ep = sq;
     }
 
+    // 4b. The half-move count since the last capture or pawn move (absent: 0).
+    int halfmoves = 0;
+    while (*s && *s != ' ' && *s != '\t')
+        s++;
+    s = skip_spaces(s);
+    if (*s >= '0' && *s <= '9') {
+        for (; *s >= '0' && *s <= '9' && halfmoves <= 100; s++)
+            halfmoves = 10 * halfmoves + (*s - '0');
+        if (halfmoves > 100)
+            halfmoves = 100;
+    }
+
     // 5. Soundness: one king each, sensible pawns and piece counts, and the side that has
     //    just moved not in check.
     int count[14] = {0};
@@ -200,7 +212,7 @@ int set_board_fen(const char* text)
     black_castled = 0;
     book_ply = 70;
     game_ply = 0;
-    fifty_clock = 0;
+    fifty_clock = halfmoves;
     search_ply = 0;
     white_to_play = white;
     touch_count[SQ_E1] = touch_count[SQ_H1] = touch_count[SQ_A1] = 1;
