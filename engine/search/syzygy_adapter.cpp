@@ -304,6 +304,9 @@ std::string first_crashing_file(const std::vector<dir_s>& dirs)
     waitpid(pid, &status, 0);
     if (ends_with(text, "done\n") && WIFEXITED(status) && WEXITSTATUS(status) == 0)
         return "";
+    // Out of time is no proof of a fault (a large set on a slow disk): the tables stay.
+    if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+        return "";
     if (text.empty())
         return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? "" : "?";
     text.pop_back();

@@ -168,7 +168,7 @@ syzygy_board_s fen_board(const char* fen, int fifty)
 void set_position(const oracle_case& c)
 {
     ASSERT_EQ(set_board_fen(c.fen), 0) << c.fen;
-    fifty_clock = c.fifty;
+    ASSERT_EQ(fifty_clock, c.fifty) << c.fen; // the FEN's half-move count
     game_ply = 0;
     game_keys[0] = hash_key;
     search_ply = 1;
@@ -230,6 +230,9 @@ class syzygy_test : public ::testing::Test
   protected:
     void SetUp() override
     {
+#ifndef QUILLON_HAVE_FATHOM
+        GTEST_SKIP() << "built without Debian's Fathom library (libfathom-dev)";
+#endif
         uci_mode = 1;
         egtb_cache_bytes = 0; // the Gaviota tables stay out of these tests
         snprintf(syzygy_path, sizeof syzygy_path, "%s", tables_dir().c_str());
