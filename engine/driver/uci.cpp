@@ -381,7 +381,7 @@ void uci_setoption_command(const char* original)
         if (strcmp(path, syzygy_path) == 0)
             break;
         if (strlen(path) >= sizeof syzygy_path) {
-            log_printf("info string SyzygyPath is too long; the tables stay as they are\n");
+            log_remark("SyzygyPath is too long; the tables stay as they are\n");
             break;
         }
         snprintf(syzygy_path, sizeof syzygy_path, "%s", path);

@@ -15,6 +15,8 @@
 #include "book/book.h"
 #include "eval/personality.h"
 #include "search/tt.h"
+#include "search/tablebase.h"
+#include "parallel/smp.h"
 #include "driver/protocols.h"
 
 void xboard_command()
