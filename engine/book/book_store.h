@@ -1,5 +1,5 @@
-// book_store.h - the book file "quillon.bok": an open-addressing hash table kept on disk and
-// read and written slot by slot, with growth and compaction through "quillon.tmp".
+// book_store.h - the book file "quillon.bok": an open-addressing hash table, worked on in
+// memory while the book is open and written back through "quillon.tmp" when it changed.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -109,27 +109,41 @@ enum {
     BOOK_UPDATE = 2, // exclusive lock, waits as long as it takes (the book menu)
 };
 
+// What book_open returns.
+enum {
+    BOOK_OPEN_OK = 1,
+    BOOK_OPEN_FAILED = 0, // cannot be opened, created or read
+    BOOK_IN_USE = -1,     // another engine holds it
+    BOOK_DAMAGED = -2,    // not a book file (wrong size or slot count); left as it is
+};
+
 extern FILE* book_file; // the open book, 0 when none is open
 
-// Opens (creating it with 2048 empty slots when missing) and locks the book. Returns 1 when
-// the book is open; 0 when it is damaged or cannot be created, -1 when another engine holds
-// it (a message says which); the caller then goes on without a book.
+// Opens (creating it with 2048 empty slots when missing) and locks the book, and takes its
+// table into memory. Returns BOOK_OPEN_OK, or why not (a message says it); the caller then
+// goes on without a book. A book being waited for is reported once.
 int book_open(const char* name, int access = BOOK_UPDATE);
-void book_close();
+// Writes the changes back: changed slots in place, or a resized or much changed table whole
+// through "quillon.tmp" and a rename. 0 when written (or nothing changed); on failure the
+// file stays as it was and a message says why.
+int book_flush();
+int book_close(); // flushes, unlocks and closes; the flush's result
 // The caller's entry gets the stored fields; when the key is absent only its key halves are
 // set to zero.
 void book_lookup(uint64_t key, book_entry* entry);
 bool book_contains(uint64_t key);
 // Writes the entry under key (in its slot when the window holds it, otherwise in the first
-// empty slot of the window), growing
-// the table when the window is full. Returns 0 when stored, 1 when the entry could not be
-// placed even after growing, -1 on a file error (the book is left as it was before).
+// empty slot of the window), growing the table when the window is full. Returns 0 when
+// stored, 1 when the entry could not be placed even after growing, -1 when no book is open
+// or memory ran short (the book is left as it was before).
 int book_store(uint64_t key, const book_entry* entry);
 void book_delete(uint64_t key);
 uint64_t book_first(); // iteration in slot order; a zero key ends it
 uint64_t book_next();
-int book_grow();       // doubles the table; 0 on success, -1 on failure
-int book_compact();    // rebuilds at 1.2 times the live entries; 0 on success
+int book_grow(); // doubles the table in memory; 0 on success, -1 on failure
+// Rebuilds at 1.2 times the live entries, or larger where that is needed for every live
+// entry to fit, and writes the book; 0 on success.
+int book_compact();
 int book_slot_count(); // slot count of the open book (0 when none is open)
 
 // ---- File locks shared by the book and the learn file (book_lock.cpp) ----

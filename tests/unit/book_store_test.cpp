@@ -327,21 +327,52 @@ TEST_F(book_store_test, compaction_sizes)
     testing::internal::CaptureStdout();
     ASSERT_EQ(book_compact(), 0);
     out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(book_slot_count(), 1200);
+    EXPECT_EQ(out, "1000 live book entries\nDropped 0 uninteresting entries (0.000%)\n");
+    // 1200 slots, or a little more where an entry would not have fitted its window there
+    int slots = book_slot_count();
+    EXPECT_GE(slots, 1200);
+    EXPECT_LT(slots, 1500);
     int found = 0;
     for (uint64_t k : keys)
         found += book_contains(k);
-    int dropped = 0;
-    ASSERT_EQ(sscanf(out.c_str(), "1000 live book entries\nDropped %d", &dropped), 1) << out;
-    EXPECT_EQ(found, 1000 - dropped);
-    EXPECT_LT(dropped, 40);
+    EXPECT_EQ(found, 1000);
+    // written at once, before the book is closed
+    EXPECT_EQ(read_file("quillon.bok").size(), 4u + 24u * (unsigned)slots);
     book_close();
-    EXPECT_EQ(read_file("quillon.bok").size(), 4u + 24u * 1200u);
+    EXPECT_EQ(read_file("quillon.bok").size(), 4u + 24u * (unsigned)slots);
 }
 
-// The victim rule, checked against a model of the test's own: 40 entries with home 0 in a
-// table of 48 slots (compaction of 40 live entries, window 32).
-TEST_F(book_store_test, compaction_victims_are_the_least_played_unprotected)
+// Compaction keeps every live entry, even 40 that share their home slot at 1.2 times the
+// live count (48 slots, window 32).
+TEST_F(book_store_test, compaction_keeps_crowded_entries)
+{
+    ASSERT_EQ(book_open("quillon.bok"), 1);
+    std::vector<uint64_t> keys;
+    for (int i = 0; i < 40; i++) {
+        // key_lo is a multiple of 48 (home 0 at 48 slots), spread over the 2048-slot table
+        uint32_t lo = 48u * (uint32_t)(i * 11 + 1);
+        keys.push_back(((uint64_t)(i + 1) << 32) | lo);
+        book_entry e = entry_with((uint32_t)(i % 13 + 1));
+        ASSERT_EQ(book_store(keys.back(), &e), 0);
+    }
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(book_compact(), 0);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "40 live book entries\nDropped 0 uninteresting entries (0.000%)\n");
+    EXPECT_GT(book_slot_count(), 48);
+    for (uint64_t k : keys)
+        EXPECT_TRUE(book_contains(k)) << std::hex << k;
+    book_close();
+    raw_book r = read_raw_book("quillon.bok");
+    int live = 0;
+    for (const raw_slot& s : r.slot)
+        live += s.key_lo || s.key_hi;
+    EXPECT_EQ(live, 40);
+}
+
+// The victim rule of growth (window 16), checked against a model of the test's own: 20
+// entries with home 0 in the 2048- and the 4096-slot table.
+TEST_F(book_store_test, growth_victims_are_the_least_played_unprotected)
 {
     ASSERT_EQ(book_open("quillon.bok"), 1);
     struct item {
@@ -350,29 +381,21 @@ TEST_F(book_store_test, compaction_victims_are_the_least_played_unprotected)
         int flag;
     };
     std::vector<item> items;
-    for (int i = 0; i < 40; i++) {
+    for (int i = 0; i < 20; i++) {
         uint32_t played = (uint32_t)((i * 7) % 13 + 1);
         int flag = i % 5 == 0 ? FLAG_GOOD : i % 7 == 0 ? FLAG_WINNER : FLAG_NONE;
-        // key_lo is a multiple of 48 (home 0 after compaction) and its home in the 2048-slot
-        // table is spread so that the 40 fit there.
-        uint32_t lo = 48u * (uint32_t)(i * 11 + 1);
-        items.push_back({((uint64_t)(i + 1) << 32) | lo, played, flag});
+        items.push_back({((uint64_t)(i + 1) << 32) | (4096u * (uint32_t)(i + 1)), played, flag});
     }
     for (const item& it : items) {
         book_entry e = entry_with(it.played, it.flag);
         ASSERT_EQ(book_store(it.key, &e), 0);
     }
-    // The model: entries in old slot order.
-    std::vector<item> order = items;
-    std::sort(order.begin(), order.end(), [](const item& a, const item& b) {
-        return (uint32_t)a.key % 2048 < (uint32_t)b.key % 2048;
-    });
-    std::vector<item> table(48, item{0, 0, 0});
-    int model_dropped = 0;
-    for (const item& it : order) {
+    // The model: entries in old slot order (the order stored), window 16.
+    std::vector<item> table(4096, item{0, 0, 0});
+    for (const item& it : items) {
         int victim = -1;
         bool placed = false;
-        for (int j = 0; j < 32; j++) {
+        for (int j = 0; j < 16; j++) {
             if (table[j].key == 0) {
                 table[j] = it;
                 placed = true;
@@ -383,26 +406,16 @@ TEST_F(book_store_test, compaction_victims_are_the_least_played_unprotected)
                 (victim < 0 || table[j].played < table[victim].played))
                 victim = j;
         }
-        if (!placed) {
-            model_dropped++;
-            if (victim >= 0)
-                table[victim] = it;
-        }
+        if (!placed && victim >= 0)
+            table[victim] = it;
     }
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(book_compact(), 0);
-    std::string out = testing::internal::GetCapturedStdout();
-    char expected[200];
-    snprintf(expected, sizeof expected,
-             "40 live book entries\nDropped %d uninteresting entries (%3.3f%%)\n", model_dropped,
-             model_dropped * 100.0 / 40);
-    EXPECT_EQ(out, expected);
+    ASSERT_EQ(book_grow(), 0);
     book_close();
     raw_book r = read_raw_book("quillon.bok");
-    ASSERT_EQ(r.slots, 48);
-    for (int j = 0; j < 48; j++) {
+    ASSERT_EQ(r.slots, 4096);
+    for (int j = 0; j < 4096; j++) {
         uint64_t key = ((uint64_t)r.slot[j].key_hi << 32) | r.slot[j].key_lo;
-        EXPECT_EQ(key, table[j].key) << "slot " << j;
+        ASSERT_EQ(key, table[j].key) << "slot " << j;
         if (key) {
             EXPECT_EQ(r.slot[j].w3 & 0xffffff, table[j].played);
         }
@@ -433,7 +446,7 @@ TEST_F(book_store_test, damaged_books_are_refused)
         write_bytes("quillon.bok", c.bytes);
         int result = 9;
         std::string out = open_quiet("quillon.bok", BOOK_UPDATE, &result);
-        EXPECT_EQ(result, 0);
+        EXPECT_EQ(result, BOOK_DAMAGED);
         EXPECT_NE(out.find("damaged"), std::string::npos) << out;
         EXPECT_EQ(book_file, nullptr);
         // without an open book every operation is harmless
@@ -451,20 +464,26 @@ TEST_F(book_store_test, damaged_books_are_refused)
     EXPECT_EQ(book_open("quillon.bok"), 1);
 }
 
-TEST_F(book_store_test, failed_rebuild_keeps_the_old_book)
+// A grown table is written at the flush; when that fails the old file stays, the message
+// says so and the open book keeps the grown table.
+TEST_F(book_store_test, failed_rewrite_keeps_the_old_book)
 {
     ASSERT_EQ(book_open("quillon.bok"), 1);
     book_entry e = entry_with(6);
     ASSERT_EQ(book_store(key_at(7, 1), &e), 0);
+    ASSERT_EQ(book_grow(), 0);
+    EXPECT_EQ(book_slot_count(), 4096);
+    EXPECT_EQ(read_file("quillon.bok").size(), 49156u); // nothing written yet
 
     // quillon.tmp cannot be created
     ASSERT_EQ(mkdir("quillon.tmp", 0755), 0);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(book_grow(), -1);
+    EXPECT_EQ(book_flush(), -1);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("the book is left as it was"), std::string::npos) << out;
-    EXPECT_EQ(book_slot_count(), 2048);
+    EXPECT_EQ(book_slot_count(), 4096);
     EXPECT_TRUE(book_contains(key_at(7, 1)));
+    EXPECT_EQ(read_file("quillon.bok").size(), 49156u);
     ASSERT_EQ(rmdir("quillon.tmp"), 0);
 
     // the disk fills up while quillon.tmp is written
@@ -475,39 +494,46 @@ TEST_F(book_store_test, failed_rebuild_keeps_the_old_book)
     small.rlim_cur = 60000; // the 4096-slot table needs 98,308 bytes
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     testing::internal::CaptureStdout();
-    int grown = book_grow();
+    int flushed = book_flush();
     out = testing::internal::GetCapturedStdout();
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
     signal(SIGXFSZ, SIG_DFL);
-    EXPECT_EQ(grown, -1);
+    EXPECT_EQ(flushed, -1);
     EXPECT_NE(out.find("Error writing quillon.tmp"), std::string::npos) << out;
     EXPECT_NE(access("quillon.tmp", F_OK), 0);
-    EXPECT_EQ(book_slot_count(), 2048);
     EXPECT_TRUE(book_contains(key_at(7, 1)));
-    book_close();
     EXPECT_EQ(read_file("quillon.bok").size(), 49156u);
 
     // the new table cannot take the book's name: reported, and the open book still works
-    ASSERT_EQ(book_open("quillon.bok"), 1);
     ASSERT_EQ(rename("quillon.bok", "quillon.old"), 0);
     ASSERT_EQ(mkdir("quillon.bok", 0755), 0);
     ASSERT_EQ(mkdir("quillon.bok/inside", 0755), 0);
     testing::internal::CaptureStdout();
-    grown = book_grow();
+    flushed = book_flush();
     out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(grown, -1);
+    EXPECT_EQ(flushed, -1);
     EXPECT_NE(out.find("Cannot rename quillon.tmp to quillon.bok"), std::string::npos) << out;
     EXPECT_NE(access("quillon.tmp", F_OK), 0);
-    EXPECT_EQ(book_slot_count(), 2048);
     EXPECT_TRUE(book_contains(key_at(7, 1)));
-    book_close();
     ASSERT_EQ(system("rm -r quillon.bok && mv quillon.old quillon.bok"), 0);
 
-    // afterwards the rebuild works
+    // afterwards the write works, and the close that follows has nothing left to write
+    EXPECT_EQ(book_flush(), 0);
+    EXPECT_EQ(read_file("quillon.bok").size(), 4u + 24u * 4096u);
+    EXPECT_EQ(book_close(), 0);
     ASSERT_EQ(book_open("quillon.bok"), 1);
-    EXPECT_EQ(book_grow(), 0);
     EXPECT_EQ(book_slot_count(), 4096);
     EXPECT_TRUE(book_contains(key_at(7, 1)));
+
+    // a failed close reports it and leaves the old file
+    ASSERT_EQ(book_grow(), 0);
+    ASSERT_EQ(mkdir("quillon.tmp", 0755), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(book_close(), -1);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(book_file, nullptr);
+    EXPECT_EQ(read_file("quillon.bok").size(), 4u + 24u * 4096u);
+    ASSERT_EQ(rmdir("quillon.tmp"), 0);
 }
 
 TEST_F(book_store_test, unwritable_directory_plays_without_a_book)
@@ -554,6 +580,48 @@ TEST_F(book_store_test, lock_held_by_another_process)
     book_close();
     for (int fd : {to_child[0], to_child[1], to_parent[0], to_parent[1]})
         close(fd);
+}
+
+// The menu waits for a book that another engine holds and rewrites several times meanwhile:
+// one line says so, then it waits quietly, and it gets the latest book.
+TEST_F(book_store_test, waiting_for_the_book_is_told_once)
+{
+    ASSERT_EQ(book_open("quillon.bok"), 1);
+    book_close();
+    int to_parent[2];
+    ASSERT_EQ(pipe(to_parent), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        testing::internal::CaptureStdout();
+        if (book_open("quillon.bok", BOOK_UPDATE) != 1)
+            _exit(1);
+        char c = 'l';
+        if (write(to_parent[1], &c, 1) != 1)
+            _exit(1);
+        for (int i = 0; i < 4; i++) {
+            timespec pause = {0, 150 * 1000 * 1000};
+            nanosleep(&pause, nullptr);
+            if (book_grow() != 0 || book_flush() != 0)
+                _exit(2);
+        }
+        book_close();
+        _exit(0);
+    }
+    char c;
+    ASSERT_EQ(read(to_parent[0], &c, 1), 1);
+    int result = 9;
+    std::string out = open_quiet("quillon.bok", BOOK_UPDATE, &result);
+    EXPECT_EQ(result, 1);
+    size_t first = out.find("in use by another engine, waiting");
+    EXPECT_NE(first, std::string::npos) << out;
+    EXPECT_EQ(out.find("in use", first + 1), std::string::npos) << out;
+    EXPECT_EQ(book_slot_count(), 2048 << 4);
+    book_close();
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    close(to_parent[0]);
+    close(to_parent[1]);
 }
 
 // Two processes that store into the same book at once, one of them growing it, lose nothing.
