@@ -1,6 +1,6 @@
 // book.h - the engine's own opening book "quillon.bok" (an open-addressing hash table on
-// disk), its building and maintenance menu, book move choice, opening learning and the
-// position learning file "standard.lrn".
+// disk), its building and maintenance, book move choice, opening learning and the position
+// learning file "standard.lrn".
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -20,19 +20,25 @@ constexpr int FBK_MAX_DEPTH = MAX_PLY - 8; // deepest FBK line read: below the u
 
 extern int pgn_game; // game number during a PGN build (1-based)
 
-void book_menu(); // the console command "book"
-// The menu's actions, each on an opened file (also called by the tests).
+// The routines of the console's book menu, each on an opened book (also called by the
+// tests). The menu itself belongs to the driver.
 void weed_book(int minimum); // book must be open
-// The key cache must be allocated first; the build frees it. Returns -1 when the book could
-// not be written.
+// Builds from a PGN collection into the open book: every game is read, the first 60 plies of
+// those that can be read enter the book, the others are named and counted, and a summary
+// says how many were read and skipped and why. The key cache must be allocated first; the
+// build frees it. Returns -1 when the book could not be written.
 int build_book_from_pgn(FILE* pgn, int min_games);
+struct pgn_build_counts {
+    int read;       // games read (including those below)
+    int from_setup; // read from the position of their FEN tag
+    int null_moves; // read up to a null move
+    int bad_moves;  // skipped: a move that is not legal or not understood
+    int bad_setups; // skipped: a FEN that cannot be set up, or another variant
+};
+extern pgn_build_counts pgn_counts; // of the last build
 void import_text_book(FILE* text);
 void import_fbk_book(FILE* fbk);
 void clear_book_data(int what); // 1 learning, 2 imported data
-// Reading PGN: one game's tag section (returns the result code, 3 = unknown) and its move
-// text (returns 1 when the game reached its end normally, 0 when it ended early).
-int read_pgn_tags(FILE* pgn);
-int read_pgn_moves(FILE* pgn, int result);
 
 // The key cache of a PGN build: one byte per cell counting sightings up to 2.
 extern uint8_t* key_cache;

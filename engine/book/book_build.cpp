@@ -1,38 +1,29 @@
-// book_build.cpp - the "book" menu: building the book from a PGN collection through the key
-// cache, weeding rarely played moves, clearing learned or imported data and compaction.
+// book_build.cpp - building the book from a PGN collection through the key cache, weeding
+// rarely played moves and clearing learned or imported data: the routines the console's
+// book menu runs.
 #include <stdio.h>
 #include <cinttypes>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "board/attack_tables.h"
 #include "board/make_move.h"
 #include "board/notation.h"
 #include "book/book.h"
-#include "driver/input.h"
-#include "game/log.h"
-#include "search/tt.h"
-#include "driver/driver.h"
-#include "parallel/smp.h"
 #include "board/position.h"
 #include "book/book_store.h"
+#include "book/pgn_read.h"
+#include "game/log.h"
 
 int pgn_game = 0;
 uint8_t* key_cache = nullptr;
 uint64_t key_cache_size = 0;
 
-static const char* const BOOK_NAME = "quillon.bok";
-
 uint64_t current_book_key()
 {
     return hash_key ^ (uint64_t)(white_to_play ? 0 : 1);
-}
-
-static int read_number()
-{
-    char line[8192];
-    read_line(line, sizeof line);
-    return atoi(line);
 }
 
 // ---- Weeding and clearing ----
@@ -88,15 +79,15 @@ void clear_book_data(int what)
 
 static int store_failed; // the book could not be written: the build stops
 
-void add_pgn_position(int result)
+// A position after a move of a game: counted in the key cache until its third sighting, then
+// entered in the book with the mover's result.
+static void add_book_position(uint64_t key, int mover_white, int result)
 {
-    uint64_t key = current_book_key();
     uint8_t* cell = &key_cache[(uint32_t)key % key_cache_size];
     if (*cell < 2) {
         *cell += 1;
         return;
     }
-    int mover_white = !white_to_play;
     int won = (result == 0 && mover_white) || (result == 2 && !mover_white);
     int lost = (result == 0 && !mover_white) || (result == 2 && mover_white);
     book_entry e;
@@ -114,170 +105,9 @@ void add_pgn_position(int result)
         store_failed = 1;
 }
 
-int read_pgn_tags(FILE* pgn)
+void add_pgn_position(int result)
 {
-    static char tag[BOOK_TOKEN_SIZE + 1];
-    int result = 3; // no Result tag: neither side won
-    for (;;) {
-        int c = getc(pgn);
-        if (c == EOF)
-            return result;
-        if (c == ' ' || c == '\r' || c == '\n' || c == '\t')
-            continue;
-        if (c != '[') {
-            ungetc(c, pgn);
-            return result;
-        }
-        int len = 0;
-        while ((c = getc(pgn)) != EOF && c != ']') {
-            if (len < BOOK_TOKEN_SIZE)
-                tag[len++] = (char)c;
-        }
-        tag[len] = 0;
-        if (strncmp(tag, "Result", 6) == 0) {
-            const char* rest = tag + 6;
-            if (strstr(rest, "1-0"))
-                result = 0;
-            else if (strstr(rest, "1/2-1/2"))
-                result = 1;
-            else if (strstr(rest, "0-1"))
-                result = 2;
-            else if (strchr(rest, '*'))
-                result = 3;
-        }
-    }
-}
-
-// Skips to the next "[" (left in the stream) or the end of the file.
-static void skip_to_next_game(FILE* pgn)
-{
-    int c;
-    while ((c = getc(pgn)) != EOF) {
-        if (c == '[') {
-            ungetc(c, pgn);
-            return;
-        }
-    }
-}
-
-static int is_blank(int c)
-{
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
-}
-
-// Plays a SAN token in the position on the board: 1 when a move matched. Only moves to the
-// token's target square (or castlings for "O-O" tokens) can have an equal notation, so only
-// those are written out.
-static int play_san_token(const char* token)
-{
-    int target = 0;
-    int castle = token[0] == 'O';
-    for (const char* p = token; p[0] && p[1]; p++) {
-        if (p[0] >= 'a' && p[0] <= 'h' && p[1] >= '1' && p[1] <= '8')
-            target = square_at(p[0] - 'a', p[1] - '1');
-    }
-    if (!target && !castle)
-        return 0;
-    search_ply = 0;
-    move_s list[MAX_MOVES];
-    int n = generate_moves(list);
-    for (int i = 0; i < n; i++) {
-        if (castle ? list[i].castle_type == 0 : list[i].to_sq != target)
-            continue;
-        char san[MOVE_TEXT_SIZE];
-        write_san(list[i], san);
-        if (strcmp(san, token) == 0) {
-            make_move(list, i);
-            search_ply = 0;
-            return 1;
-        }
-    }
-    return 0;
-}
-
-int read_pgn_moves(FILE* pgn, int result)
-{
-    static char token[BOOK_TOKEN_SIZE];
-    init_board();
-    compute_keys();
-    int ply = 0;
-    int line_start = 1; // only blanks since the last line end
-    for (;;) {
-        int c = getc(pgn);
-        if (c == EOF)
-            return 1;
-        if (is_blank(c)) {
-            if (c == '\n')
-                line_start = 1;
-            continue;
-        }
-        int was_line_start = line_start;
-        line_start = 0;
-        if (c == '[' && was_line_start) {
-            // A tag at the start of a line is the next game's: this game had no result.
-            ungetc(c, pgn);
-            return 1;
-        }
-        if (c == '{' || c == '[') {
-            int braces = c == '{', brackets = c == '[';
-            while ((braces > 0 || brackets > 0) && (c = getc(pgn)) != EOF) {
-                if (c == '{')
-                    braces++;
-                else if (c == '}')
-                    braces--;
-                else if (c == '[')
-                    brackets++;
-                else if (c == ']')
-                    brackets--;
-            }
-            continue;
-        }
-        if (c == '*') {
-            skip_to_next_game(pgn);
-            return 1;
-        }
-        if (c >= '0' && c <= '9') {
-            int d = getc(pgn);
-            if (d == EOF)
-                return 1;
-            if (d >= '0' && d <= '9') {
-                while ((d = getc(pgn)) != EOF && d != '.') {
-                }
-                continue;
-            }
-            if (d == '.')
-                continue;
-            skip_to_next_game(pgn); // a result: 1-0, 0-1, 1/2-1/2
-            return 1;
-        }
-        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')))
-            continue;
-        int len = 0;
-        token[len++] = (char)c;
-        while ((c = getc(pgn)) != EOF && !is_blank(c)) {
-            if (len < BOOK_TOKEN_SIZE - 1)
-                token[len++] = (char)c;
-        }
-        if (c == '\n')
-            line_start = 1;
-        token[len] = 0;
-        int matched = play_san_token(token);
-        ply++;
-        if (!matched) {
-            log_printf("No move match! -%s-\n", token);
-            skip_to_next_game(pgn);
-            return 0;
-        }
-        if (ply > BOOK_PLY_LIMIT) {
-            skip_to_next_game(pgn);
-            return 1;
-        }
-        add_pgn_position(result);
-        if (store_failed) {
-            skip_to_next_game(pgn);
-            return 0;
-        }
-    }
+    add_book_position(current_book_key(), !white_to_play, result);
 }
 
 int alloc_key_cache(uint64_t bytes)
@@ -295,155 +125,90 @@ void free_key_cache()
     key_cache_size = 0;
 }
 
+pgn_build_counts pgn_counts;
+
+static int line_open; // progress dots stand on the current line
+
+static void build_message(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+static void build_message(const char* fmt, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, fmt);
+    vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    log_printf("%s%s\n", line_open ? "\n" : "", text);
+    line_open = 0;
+}
+
 int build_book_from_pgn(FILE* pgn, int min_games)
 {
     if (!key_cache || key_cache_size == 0)
         return -1;
+    static pgn_reader_s reader;
+    static pgn_game_s game;
     store_failed = 0;
+    pgn_counts = pgn_build_counts{};
     log_printf("Building");
+    line_open = 1;
     pgn_game = 0;
+    pgn_reader_start(&reader, pgn);
     for (;;) {
-        int c = getc(pgn);
-        if (c == EOF)
+        int status = read_pgn_game(&reader, &game, BOOK_PLY_LIMIT);
+        if (status == PGN_NO_GAME)
             break;
-        ungetc(c, pgn);
         pgn_game++;
-        if (pgn_game % 50 == 0)
+        if (pgn_game % 50 == 0) {
             write_stdout(".", 1);
-        int result = read_pgn_tags(pgn);
-        read_pgn_moves(pgn, result);
+            line_open = 1;
+        }
+        // A game that cannot be read is left out whole.
+        if (status == PGN_BAD_MOVE) {
+            pgn_counts.bad_moves++;
+            build_message("Game %d (line %d) skipped: \"%s\" at move %d%s is not a legal move.",
+                          pgn_game, game.first_line, game.bad_token, game.bad_move_number,
+                          game.bad_black ? "..." : ".");
+            continue;
+        }
+        if (status == PGN_BAD_SETUP) {
+            pgn_counts.bad_setups++;
+            if (game.variant[0] && !game.from_setup && strcasecmp(game.variant, "Standard") != 0)
+                build_message("Game %d (line %d) skipped: a game of the variant \"%s\".", pgn_game,
+                              game.first_line, game.variant);
+            else
+                build_message("Game %d (line %d) skipped: its start position \"%s\" cannot be "
+                              "set up.",
+                              pgn_game, game.first_line, game.fen);
+            continue;
+        }
+        pgn_counts.read++;
+        pgn_counts.from_setup += game.from_setup;
+        pgn_counts.null_moves += status == PGN_NULL_MOVE;
+        for (int i = 0; i < game.plies && !store_failed; i++)
+            add_book_position(game.keys[i], (i + game.first_black) % 2 == 0, game.result);
         if (store_failed) {
-            log_printf("\nThe book could not be written, building stopped at game %d.\n", pgn_game);
+            build_message("The book could not be written, building stopped at game %d.", pgn_game);
             break;
         }
     }
     free_key_cache();
-    log_printf("\nWeeding book moves.\n");
+    search_ply = 0;
+    if (line_open)
+        log_printf("\n");
+    line_open = 0;
+    int skipped = pgn_counts.bad_moves + pgn_counts.bad_setups;
+    log_printf("Read %d games, skipped %d.\n", pgn_counts.read, skipped);
+    if (pgn_counts.bad_moves)
+        log_printf("  %d for a move that is not legal or not understood\n", pgn_counts.bad_moves);
+    if (pgn_counts.bad_setups)
+        log_printf("  %d for a start position that cannot be set up, or another variant\n",
+                   pgn_counts.bad_setups);
+    if (pgn_counts.from_setup)
+        log_printf("%d games start from a set-up position (FEN) and were read from there.\n",
+                   pgn_counts.from_setup);
+    if (pgn_counts.null_moves)
+        log_printf("%d games were read up to a null move (\"--\").\n", pgn_counts.null_moves);
+    log_printf("Weeding book moves.\n");
     weed_book(min_games);
     return store_failed ? -1 : 0;
-}
-
-static void menu_build_from_pgn()
-{
-    char name[8192];
-    log_printf("\nName of PGN book: ");
-    read_line(name, sizeof name);
-    FILE* pgn = fopen(name, "r");
-    if (!pgn) {
-        // A mistyped name must not end a running engine: report it and go back to the loop.
-        log_printf("PGN book not found!\n");
-        return;
-    }
-    if (book_open(BOOK_NAME) != 1) {
-        fclose(pgn);
-        return;
-    }
-    log_printf("Min number of games: ");
-    int min_games = read_number();
-    if (min_games < 2)
-        min_games = 2;
-    log_printf("Size of KeyCache (MegaBytes): ");
-    char line[8192];
-    read_line(line, sizeof line);
-    long long megabytes = atoll(line);
-    if (megabytes < 1) {
-        log_printf("A key cache of %lld MB holds nothing, using 1 MB.\n", megabytes);
-        megabytes = 1;
-    }
-    log_printf("Freeing hash and eval cache\n");
-    stop_workers();
-    tt_release();
-    log_printf("Allocating keycache\n");
-    if (megabytes > (1LL << 40) || alloc_key_cache((uint64_t)megabytes << 20) != 0) {
-        log_printf("Not enough RAM!\n");
-        engine_shutdown(1);
-    }
-    build_book_from_pgn(pgn, min_games);
-    fclose(pgn);
-    book_close();
-    tt_create();
-    spawn_workers();
-}
-
-static void menu_clear()
-{
-    if (book_open(BOOK_NAME) != 1)
-        return;
-    log_printf("Clear: \n");
-    log_printf("  1) Learning data\n");
-    log_printf("  2) Imported data\n");
-    log_printf("->");
-    int what = read_number();
-    clear_book_data(what);
-    book_close();
-}
-
-static void menu_import_text()
-{
-    char name[8192];
-    log_printf("Name of bookfile: ");
-    read_line(name, sizeof name);
-    FILE* text = fopen(name, "r");
-    if (!text) {
-        write_stdout("Error reading file.\n", 20);
-        return;
-    }
-    import_text_book(text);
-    fclose(text);
-}
-
-static void menu_import_fbk()
-{
-    char name[8192];
-    log_printf("Name of FBK bookfile: ");
-    read_line(name, sizeof name);
-    FILE* fbk = fopen(name, "rb");
-    if (!fbk) {
-        write_stdout("Error reading file.\n", 20);
-        return;
-    }
-    import_fbk_book(fbk);
-    fclose(fbk);
-}
-
-void book_menu()
-{
-    log_printf("Book options: \n");
-    log_printf("  1) Create book from PGN database\n");
-    log_printf("  2) Import data from textbook\n");
-    log_printf("  3) Import data from FBK (old Fritz book)\n");
-    log_printf("  4) Clear (some) book data\n");
-    log_printf("  5) Weed book moves\n");
-    log_printf("  6) Compact book\n");
-    log_printf("->");
-    int choice = read_number();
-    switch (choice) {
-    case 1:
-        menu_build_from_pgn();
-        break;
-    case 2:
-        menu_import_text();
-        break;
-    case 3:
-        menu_import_fbk();
-        break;
-    case 4:
-        menu_clear();
-        break;
-    case 5:
-        if (book_open(BOOK_NAME) == 1) {
-            log_printf("Minimum times played: ");
-            weed_book(read_number());
-            book_close();
-        }
-        break;
-    case 6:
-        if (book_open(BOOK_NAME) == 1) {
-            book_compact();
-            book_close();
-        }
-        break;
-    default:
-        break;
-    }
 }

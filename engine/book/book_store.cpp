@@ -602,3 +602,34 @@ int book_compact()
                live > 0 ? dropped * 100.0 / live : 0.0);
     return 0;
 }
+
+int book_set_aside(const char* name, char* kept_as, int size)
+{
+    if (book_file)
+        book_close();
+    // The first free name of quillon.bok.damaged, quillon.bok.damaged.2, ...: an earlier
+    // damaged book is never overwritten.
+    for (int n = 1; n < 1000; n++) {
+        if (n == 1)
+            snprintf(kept_as, (size_t)size, "%s.damaged", name);
+        else
+            snprintf(kept_as, (size_t)size, "%s.damaged.%d", name, n);
+        if (link(name, kept_as) == 0) {
+            if (unlink(name) != 0) {
+                int saved = errno;
+                unlink(kept_as);
+                errno = saved;
+                return -1;
+            }
+            return 0;
+        }
+        if (errno == EEXIST)
+            continue;
+        // No hard links on this file system: a rename to a name that is free.
+        if (access(kept_as, F_OK) == 0)
+            continue;
+        return rename(name, kept_as) == 0 ? 0 : -1;
+    }
+    errno = EEXIST;
+    return -1;
+}

@@ -145,6 +145,10 @@ int book_grow(); // doubles the table in memory; 0 on success, -1 on failure
 // entry to fit, and writes the book; 0 on success.
 int book_compact();
 int book_slot_count(); // slot count of the open book (0 when none is open)
+// Keeps a damaged book under the first free name of "<name>.damaged", "<name>.damaged.2", ...
+// (written into kept_as), so that a new book can take its place. 0 on success, else -1 with
+// errno set.
+int book_set_aside(const char* name, char* kept_as, int size);
 
 // ---- File locks shared by the book and the learn file (book_lock.cpp) ----
 // wait_ms < 0 waits without limit. Return 1 when the lock is held.

@@ -13,6 +13,7 @@
 #include "game/game.h"
 #include "driver/driver.h"
 #include "search/search.h"
+#include "driver/book_menu.h"
 #include "driver/config.h"
 #include "game/input.h"
 #include "driver/input.h"
