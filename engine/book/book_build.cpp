@@ -165,9 +165,10 @@ int build_book_from_pgn(FILE* pgn, int min_games)
         // A game that cannot be read is left out whole.
         if (status == PGN_BAD_MOVE) {
             pgn_counts.bad_moves++;
-            build_message("Game %d (line %d) skipped: \"%s\" at move %d%s is not a legal move.",
-                          pgn_game, game.first_line, game.bad_token, game.bad_move_number,
-                          game.bad_black ? "..." : ".");
+            build_message(
+                "Game %d (line %d) skipped: \"%.40s%s\" at move %d%s is not a legal move.",
+                pgn_game, game.first_line, game.bad_token, strlen(game.bad_token) > 40 ? "..." : "",
+                game.bad_move_number, game.bad_black ? "..." : ".");
             continue;
         }
         if (status == PGN_BAD_SETUP) {

@@ -158,9 +158,7 @@ static void skip_filler(pgn_reader_s* r)
         if (is_space(c)) {
             next(r);
         } else if (c == 0xef && peek(r, 1) == 0xbb && peek(r, 2) == 0xbf) {
-            next(r);
-            next(r);
-            next(r);
+            r->pos += 3; // a byte-order mark leaves the line at its start
         } else if (c == '%' && r->at_line_start) {
             skip_line(r);
         } else if (c == ';') {
@@ -371,6 +369,7 @@ int read_pgn_game(pgn_reader_s* r, pgn_game_s* g, int max_plies)
     g->bad_black = 0;
     g->fen[0] = 0;
     g->variant[0] = 0;
+    g->event[0] = 0;
 
     // 1. The tag pairs.
     skip_filler(r);
@@ -390,6 +389,8 @@ int read_pgn_game(pgn_reader_s* r, pgn_game_s* g, int max_plies)
             snprintf(g->fen, sizeof g->fen, "%s", value);
         else if (strcmp(name, "SetUp") == 0)
             setup = value[0] == '1';
+        else if (strcmp(name, "Event") == 0)
+            snprintf(g->event, sizeof g->event, "%s", value);
         else if (strcmp(name, "Variant") == 0)
             snprintf(g->variant, sizeof g->variant, "%s", value);
         skip_filler(r);

@@ -44,6 +44,7 @@ struct pgn_game_s {
     int bad_move_number, bad_black;
     char fen[PGN_TAG_VALUE_SIZE];
     char variant[PGN_TAG_VALUE_SIZE];
+    char event[PGN_TAG_VALUE_SIZE]; // the Event tag
 };
 
 void pgn_reader_start(pgn_reader_s* reader, FILE* file);

@@ -178,7 +178,8 @@ TEST_F(book_build_test, third_sighting_enters_the_book)
     EXPECT_EQ(entry_played(lookup(keys[0])), 4u);
     EXPECT_EQ(entry_wins(lookup(keys[0])), 3u);
     EXPECT_EQ(entry_losses(lookup(keys[1])), 3u);
-    EXPECT_EQ(out, "Building\nWeeding book moves.\nWeeded 0 moves.\nDone.\n");
+    EXPECT_EQ(out,
+              "Building\nRead 5 games, skipped 0.\nWeeding book moves.\nWeeded 0 moves.\nDone.\n");
 }
 
 struct result_case {
@@ -289,56 +290,78 @@ TEST_F(book_build_test, sixty_plies_reach_the_book)
     EXPECT_FALSE(present(keys[60]));
 }
 
-TEST_F(book_build_test, odd_move_text)
+TEST_F(book_build_test, annotated_move_text)
 {
     std::vector<uint64_t> keys = line_keys(words("e4 c5 Nf3 d6"));
-    // A numeric annotation glyph ends the game where it stands; comments and nested
-    // comments are skipped; two-digit move numbers are read.
-    const char* game =
-        "[Event \"odd\"]\n[Result \"1-0\"]\n\n1. e4 {a {nested} comment} c5 [%clk 0:01] "
-        "2.Nf3 $1 d6 1-0\n\n";
+    // Comments, an embedded command, a NAG, suffixes and a variation are passed over; the
+    // whole game is read.
+    const char* game = "[Event \"odd\"]\n[Result \"1-0\"]\n\n1. e4! {a comment} c5?! [%clk 0:01] "
+                       "2.Nf3 $1 (2. c3 d5) 2...d6 1-0\n\n";
     std::string out = build(repeat(game, 3));
-    EXPECT_TRUE(present(keys[0]));
-    EXPECT_TRUE(present(keys[1]));
-    EXPECT_TRUE(present(keys[2]));
-    EXPECT_FALSE(present(keys[3]));
+    for (uint64_t k : keys)
+        EXPECT_TRUE(present(k));
+    EXPECT_EQ(entry_wins(lookup(keys[2])), 1u);
 
-    // A game whose move text ends without a result does not swallow the next game.
+    // A game whose move text ends without a result does not swallow the next game, and
+    // without a Result tag the termination marker gives the result.
     book_close();
     remove("quillon.bok");
     ASSERT_EQ(book_open("quillon.bok"), 1);
     std::vector<uint64_t> other = line_keys(words("d4 Nf6"));
-    std::string two = "[Event \"open\"]\n\n1. e4 c5\n\n[Event \"next\"]\n[Result \"0-1\"]\n\n"
-                      "1. d4 Nf6 0-1\n\n";
+    std::string two = "[Event \"open\"]\n\n1. e4 c5\n\n[Event \"next\"]\n\n1. d4 Nf6 0-1\n\n";
     out = build(repeat(two, 3));
-    EXPECT_EQ(out.find("No move match"), std::string::npos) << out;
+    EXPECT_NE(out.find("Read 6 games, skipped 0."), std::string::npos) << out;
     EXPECT_TRUE(present(keys[1]));
     EXPECT_TRUE(present(other[1]));
     EXPECT_EQ(entry_wins(lookup(other[1])), 1u);
     EXPECT_EQ(entry_wins(lookup(keys[1])), 0u);
+}
 
-    // A move that does not match ends the game with a message; an over-long token, binary
-    // noise and a truncated tag do no harm.
-    book_close();
-    remove("quillon.bok");
-    ASSERT_EQ(book_open("quillon.bok"), 1);
-    std::string bad = "[Event \"x\"]\n\n1. e4 Ke7?? 2. Nf3 *\n\n";
-    std::string long_token = "[Event \"y\"]\n\n1. " + std::string(20000, 'Q') + " e5\n\n";
-    std::string noise;
-    for (int i = 0; i < 3000; i++)
-        noise += (char)((i * 131 + 7) & 0xff);
-    out = build(bad + long_token + noise + "\n[Event \"cut");
-    EXPECT_NE(out.find("No move match! -Ke7?"
-                       "?-"),
+// A game that cannot be read is named once and left out whole; the games after it are read;
+// the summary counts both and why.
+TEST_F(book_build_test, unreadable_games_are_skipped_and_counted)
+{
+    std::vector<uint64_t> keys = line_keys(words("e4 e5"));
+    std::vector<uint64_t> other = line_keys(words("d4 d5"));
+    std::string bad = "[Event \"x\"]\n\n1. e4 e5 2. Ke3?? Nc6 *\n\n";
+    std::string good = "[Event \"g\"]\n[Result \"1-0\"]\n\n1. d4 d5 1-0\n\n";
+    std::string variant = "[Event \"v\"]\n[Variant \"Chess960\"]\n\n1. d4 d5 *\n\n";
+    std::string fen = "[Event \"f\"]\n[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]"
+                      "\n\n1. e4 Kd7 2. e5 *\n\n";
+    std::string null_move = "[Event \"n\"]\n\n1. d4 -- 2. c4 *\n\n";
+    std::string long_token = "[Event \"y\"]\n\n1. " + std::string(20000, 'Q') + " e5 *\n\n";
+    std::string out = build(repeat(bad + good + variant + fen + null_move, 3) + long_token);
+    EXPECT_FALSE(present(keys[0])); // the bad game's moves before its bad one are left out too
+    EXPECT_TRUE(present(other[1]));
+    EXPECT_EQ(entry_played(lookup(other[0])), 5u); // six sightings: good x3, null-move game x3
+    EXPECT_NE(out.find("Game 1 (line 1) skipped: \"Ke3\" at move 2. is not a legal move.\n"),
               std::string::npos)
         << out;
-    EXPECT_NE(out.find("No move match! -" + std::string(8191, 'Q') + "-"), std::string::npos);
+    EXPECT_NE(out.find("Game 3 (line 10) skipped: a game of the variant \"Chess960\".\n"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Game 16 (line 73) skipped: \"" + std::string(40, 'Q') + "...\" at move 1."),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\nRead 9 games, skipped 7.\n"
+                       "  4 for a move that is not legal or not understood\n"
+                       "  3 for a start position that cannot be set up, or another variant\n"
+                       "3 games start from a set-up position (FEN) and were read from there.\n"
+                       "3 games were read up to a null move (\"--\").\n"
+                       "Weeding book moves.\n"),
+              std::string::npos)
+        << out;
+    // the set-up game's positions entered from its FEN
+    EXPECT_EQ(pgn_counts.from_setup, 3);
+    EXPECT_EQ(pgn_counts.read, 9);
 }
 
 TEST_F(book_build_test, progress_dot_every_fifty_games)
 {
     std::string out = build(repeat(short_game, 100));
-    EXPECT_EQ(out, "Building..\nWeeding book moves.\nWeeded 0 moves.\nDone.\n");
+    EXPECT_EQ(
+        out,
+        "Building..\nRead 100 games, skipped 0.\nWeeding book moves.\nWeeded 0 moves.\nDone.\n");
     EXPECT_EQ(pgn_game, 100);
 }
 
