@@ -106,8 +106,9 @@ move_s choose_book_move()
     move_s none = {};
 
     // 1. The host interface's book manager, when it is in use, answers instead of the own
-    // book. It is opened at the first book request of a game, in the master only.
-    if (host_book_enabled && !host_book_opened && game_ply <= 1 && is_master) {
+    // book. It is opened at the first book request, at whatever ply the game stands (a GUI
+    // may send a game already in progress), in the master only.
+    if (host_book_enabled && !host_book_opened && is_master) {
         if (host_book_open() == -1) {
             log_printf("Error initializing TL opening book!\n");
             host_book_enabled = 0;

@@ -212,6 +212,34 @@ def test_uci_book_moves_at_once_and_in_the_book(tmp_path):
 
 
 @needs_book
+def test_game_sent_in_progress_gets_book_moves(tmp_path):
+    # The first "go" of the engine's life comes three plies into the game: the manager is
+    # opened then, and answers from the book.
+    rnd = _random64()
+    e = start(tmp_path, good_key(), leaf="Quillon")
+    try:
+        e.send("uci")
+        e.expect("uciok")
+        e.send("ucinewgame", "isready")
+        e.expect("readyok")
+        board = Board()
+        moves = ["e2e4", "e7e5", "g1f3"]
+        for move in moves:
+            board.play(move)
+        expected = book_moves(BOOK, board.key(rnd))
+        assert expected
+        e.send("position startpos moves " + " ".join(moves), "go wtime 60000 btime 60000")
+        m = e.expect(r"bestmove (\S+)", timeout=20)
+        assert "info depth" not in m.string[:m.start()], "searched instead of a book move"
+        assert m.group(1) in expected, (m.group(1), expected)
+        assert "Primary Book: %s" % BOOK in e.output
+        e.send("quit")
+        assert e.wait(30) == 0
+    finally:
+        e.kill()
+
+
+@needs_book
 def test_xboard_game_from_the_book(tmp_path):
     rnd = _random64()
     e = start(tmp_path, good_key())
