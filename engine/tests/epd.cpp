@@ -80,6 +80,18 @@ static int find_operation(const char* line, const char* opcode, const char* move
         while (*p && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r')
             p++;
     }
+    // The FEN's move counters, when the line has them: numbers, which no opcode is.
+    for (int counter = 0; counter < 2; counter++) {
+        const char* q = p;
+        while (*q == ' ' || *q == '\t')
+            q++;
+        const char* digits = q;
+        while (*q >= '0' && *q <= '9')
+            q++;
+        if (q == digits || (*q && *q != ' ' && *q != '\t' && *q != ';' && *q != '\n' && *q != '\r'))
+            break;
+        p = q;
+    }
     *matched = 0;
     int found = 0;
     while (*p) {
@@ -188,6 +200,78 @@ static void append_miss(const char* line)
     fclose(miss);
 }
 
+// The search's answer: its move, score (pawns, or moves to mate), depth and line.
+static void print_answer(move_s move, const char* san)
+{
+    if (!move.from_sq) {
+        log_printf("Answer: none\n");
+        return;
+    }
+    char score[32];
+    int s = decision_score;
+    if (s > MATE_BOUND)
+        snprintf(score, sizeof score, "mate %d", (MATE - s + 1) / 2);
+    else if (s < -MATE_BOUND)
+        snprintf(score, sizeof score, "mate -%d", (MATE + s) / 2);
+    else
+        snprintf(score, sizeof score, "%+.2f", s / 100.0);
+    char line[PV_TEXT_SIZE];
+    snprintf(line, sizeof line, "%s", pv_line_text);
+    size_t n = strlen(line);
+    while (n > 0 && line[n - 1] == ' ')
+        line[--n] = 0;
+    if (completed_depth > 0)
+        log_printf("Answer: %s  score %s  depth %d  pv %s\n", san, score, completed_depth, line);
+    else
+        log_printf("Answer: %s  (no completed iteration: book move or no time)\n", san);
+}
+
+// Searches one line of a suite and judges the answer; lines not solved go to "miss.epd".
+// Returns 1 when solved.
+static int run_epd_line(const char* line, int cut, int centis, int batch)
+{
+    if (cut || !setup_epd_position(line)) {
+        log_printf("Position refused: %s", line);
+        if (line[strlen(line) - 1] != '\n')
+            log_printf("\n");
+        log_printf("Solution not found.\n");
+        append_miss(line);
+        return 0;
+    }
+    if (batch) {
+        log_printf("EPD: %s", line);
+        if (line[strlen(line) - 1] != '\n')
+            log_printf("\n");
+    } else if (reader_line_ready() && !reader_at_eof()) {
+        // A line typed meanwhile is dropped.
+        char scratch[INPUT_LINE_SIZE > 4096 ? 4096 : INPUT_LINE_SIZE];
+        reader_read_line(scratch, sizeof scratch);
+    }
+    move_s move = timed_search(centis);
+    char san[32] = "";
+    if (move.from_sq)
+        write_san(move, san);
+    print_answer(move, san);
+    int solved = move.from_sq && epd_check(line, san);
+    if (solved) {
+        log_printf("Solution found.\n");
+    } else {
+        log_printf("Solution not found.\n");
+        append_miss(line);
+    }
+    return solved;
+}
+
+static int seconds_to_centis(const char* text)
+{
+    double seconds = atof(text);
+    if (seconds < 0.01)
+        seconds = 0.01;
+    if (seconds > 86400)
+        seconds = 86400;
+    return (int)(seconds * 100);
+}
+
 int run_test_suite(const char* name, double seconds)
 {
     if (seconds < 0.01)
@@ -201,36 +285,16 @@ int run_test_suite(const char* name, double seconds)
         log_printf("Cannot open EPD file %s\n", name);
         return 0;
     }
+    // Each run counts its own positions.
+    epd_count = 0;
+    epd_solved = 0;
     char line[EPD_LINE_SIZE];
     int cut = 0;
     while (read_epd_line(file, line, sizeof line, &cut)) {
         if (blank_line(line))
             continue;
         epd_count++;
-        int solved = 0;
-        if (cut || !setup_epd_position(line)) {
-            log_printf("Position refused: %s", line);
-            if (line[strlen(line) - 1] != '\n')
-                log_printf("\n");
-        } else {
-            // A line typed meanwhile is dropped.
-            if (reader_line_ready() && !reader_at_eof()) {
-                char scratch[INPUT_LINE_SIZE > 4096 ? 4096 : INPUT_LINE_SIZE];
-                reader_read_line(scratch, sizeof scratch);
-            }
-            move_s move = timed_search(centis);
-            char san[32] = "";
-            if (move.from_sq)
-                write_san(move, san);
-            solved = move.from_sq && epd_check(line, san);
-        }
-        if (solved) {
-            epd_solved++;
-            log_printf("Solution found.\n");
-        } else {
-            log_printf("Solution not found.\n");
-            append_miss(line);
-        }
+        epd_solved += run_epd_line(line, cut, centis, 0);
         log_printf("Solved: %d/%d\n", epd_solved, epd_count);
     }
     fclose(file);
@@ -246,22 +310,21 @@ int run_batch(const char* file_name, const char* seconds_text)
         log_printf("Cannot open EPD file %s\n", file_name);
         return 1;
     }
-    double seconds = atof(seconds_text);
-    if (seconds < 0.01)
-        seconds = 0.01;
-    if (seconds > 86400)
-        seconds = 86400;
+    int centis = seconds_to_centis(seconds_text);
+    epd_count = 0;
+    epd_solved = 0;
     char line[EPD_LINE_SIZE];
     int cut = 0;
     while (read_epd_line(file, line, sizeof line, &cut)) {
-        if (blank_line(line) || cut || !setup_epd_position(line))
+        if (blank_line(line))
             continue;
-        log_printf("EPD: %s", line);
-        if (line[strlen(line) - 1] != '\n')
-            log_printf("\n");
-        timed_search((int)(seconds * 100));
+        epd_count++;
+        epd_solved += run_epd_line(line, cut, centis, 1);
     }
     fclose(file);
+    log_printf("\nSolved: %d/%d\n", epd_solved, epd_count);
+    if (epd_solved < epd_count)
+        log_printf("The positions not solved are in miss.epd.\n");
     log_printf("\n");
     return 0;
 }

@@ -1,5 +1,6 @@
 """EPD suites through the real executable: the "test" dialogue and the batch run."""
 import os
+import re
 
 SUITE = (
     "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - bm Qxf7#; id \"mate\";\n"
@@ -45,6 +46,24 @@ def test_missing_suite_is_reported(engine):
     e.quit()
 
 
+def test_test_dialogue_counts_each_run_and_reads_move_counters(engine, tmp_path):
+    # Lines with FEN move counters; the second run of the same file counts from zero.
+    (tmp_path / "two.epd").write_text(
+        "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4 bm Qxf7#; id \"m\";\n"
+        "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1 bm Rd8#; id \"back rank\";\n")
+    e = engine()
+    e.expect("Quillon: ")
+    e.send("d")
+    for run in range(2):
+        e.send("test", "two.epd", "0.5")
+        e.expect(r"Solved: 1/1\n", timeout=60)
+        e.expect(r"Solved: 2/2\n", timeout=60)
+    assert "No best-move or avoid-move found" not in e.output
+    assert "Answer: Qxf7#  score mate 1  depth " in e.output
+    assert not (tmp_path / "miss.epd").exists()
+    e.quit()
+
+
 def test_batch_run(engine, tmp_path):
     write_suite(tmp_path)
     e = engine(args=["suite.epd", "1", "run.log"])
@@ -53,6 +72,17 @@ def test_batch_run(engine, tmp_path):
     log = open(tmp_path / "run.log").read()
     assert log.count("EPD: ") == 2
     assert "Tuner" in out
+    # each position's answer and judgement, and the total with the file of misses
+    answers = re.findall(r"^Answer: (\S+)  score (\S+(?: \d+)?)  depth (\d+)  pv (.*)$", log, re.M)
+    assert len(answers) == 2, log
+    assert answers[0][0] == "Qxf7#" and answers[0][1] == "mate 1"
+    assert answers[0][3].startswith("Qxf7#")
+    assert log.count("Solution found.") + log.count("Solution not found.") == 3
+    assert "Position refused" in log
+    assert re.search(r"^Solved: (1|2)/3$", log, re.M), log
+    assert "The positions not solved are in miss.epd." in log
+    miss = open(tmp_path / "miss.epd").read()
+    assert 'id "refused"' in miss and 'id "mate"' not in miss
 
 
 def test_batch_run_without_file(engine):

@@ -27,6 +27,12 @@ const epd_case epd_cases[] = {
     // Several operands, and a move named only inside a quoted id.
     {"8/8/8/8/8/8/8/K6k w - - bm Kb1 Kb2; id \"Ka2\";", "Kb2", 1},
     {"8/8/8/8/8/8/8/K6k w - - bm Kb1; id \"Ka2\";", "Ka2", 0},
+    // FEN move counters before the operations, with one or both counters.
+    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 bm e4;", "e4", 1},
+    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 bm e4;", "d4", 0},
+    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 12 bm e4;", "e4", 1},
+    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 am e4; id \"x\";", "d4", 1},
+    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 am e4;", "e4", 0},
     // Neither operation: not solved.
     {"8/8/8/8/8/8/8/K6k w - - id \"none\";", "Kb1", 0},
 };
