@@ -2,13 +2,16 @@
 """Book building speed: builds "quillon.bok" through the engine's "book" menu from
 
   1. the 10,360 opening lines of Scid's ECO file (Debian's scid-data), as a PGN collection;
-  2. 10,000 full games of 80 plies played by Stockfish at depth 1 with one random legal move
+  2. 15,000 full games of 80 plies played by Stockfish at depth 1 with one random legal move
      in three (random results), written in SAN by pgn-extract and cached between runs;
 
 and prints games per second, the book's slot count and size, and the time of PolyGlot's
-"make-book" on the same files as a peer.
+"make-book" on the same files as a peer, each the best of three runs side by side.
 
-    bench/book_build_bench.py [ENGINE]        (default build/quillon)
+    bench/book_build_bench.py [ENGINE] [--against ENGINE2]     (default build/quillon)
+
+With --against, ENGINE2 builds the same books too: its times are printed beside, and the
+two books are compared byte for byte.
 """
 import os
 import random
@@ -21,7 +24,14 @@ import threading
 import time
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-ENGINE = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "quillon"))
+ARGS = sys.argv[1:]
+AGAINST = None
+if "--against" in ARGS:
+    i = ARGS.index("--against")
+    AGAINST = os.path.abspath(ARGS[i + 1])
+    del ARGS[i:i + 2]
+ENGINE = os.path.abspath(ARGS[0] if ARGS else os.path.join(ROOT, "build", "quillon"))
+RUNS = 3
 ECO_FILE = "/usr/share/scid/data/scid.eco"
 
 
@@ -134,13 +144,13 @@ def write_full_games(path, count, plies=80, seed=2026, workers=8):
         return f.read().count("[Event ")
 
 
-def build(directory, pgn_name, min_games=2, cache_mb=16):
+def build(directory, pgn_name, min_games=2, cache_mb=16, engine=None):
     """Runs the menu build in a fresh directory; returns (seconds, output)."""
     for name in ("quillon.bok", "standard.lrn"):
         p = os.path.join(directory, name)
         if os.path.exists(p):
             os.remove(p)
-    proc = subprocess.Popen([ENGINE], cwd=directory, stdin=subprocess.PIPE,
+    proc = subprocess.Popen([engine or ENGINE], cwd=directory, stdin=subprocess.PIPE,
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     start = time.monotonic()
     out, _ = proc.communicate(f"d\nbook\n1\n{pgn_name}\n{min_games}\n{cache_mb}\nquit\n",
@@ -160,20 +170,37 @@ def polyglot_seconds(directory, pgn_name):
 
 
 def report(label, directory, pgn_name, games):
-    seconds, out = build(directory, pgn_name)
-    if "Done." not in out:
-        print(out[-2000:])
-        sys.exit(f"{label}: the build did not finish")
-    size = os.path.getsize(os.path.join(directory, "quillon.bok"))
+    times, peers, other = [], [], []
+    for _ in range(RUNS):
+        seconds, out = build(directory, pgn_name)
+        if "Done." not in out:
+            print(out[-2000:])
+            sys.exit(f"{label}: the build did not finish")
+        times.append(seconds)
+        with open(os.path.join(directory, "quillon.bok"), "rb") as f:
+            book = f.read()
+        peer = polyglot_seconds(directory, pgn_name)
+        if peer:
+            peers.append(peer)
+        if AGAINST:
+            seconds2, out2 = build(directory, pgn_name, engine=AGAINST)
+            other.append(seconds2)
+            with open(os.path.join(directory, "quillon.bok"), "rb") as f:
+                book2 = f.read()
+    seconds = min(times)
+    size = len(book)
     slots = (size - 4) // 24
-    mismatches = out.count("No move match!")
-    print(f"{label}: {games} games in {seconds:.2f} s (engine start-up included): "
-          f"{games / seconds:.0f} games/s; book {slots} slots, {size} bytes; "
-          f"{mismatches} games ended early on a move that matched nothing")
-    peer = polyglot_seconds(directory, pgn_name)
-    if peer:
-        print(f"  PolyGlot make-book (60 plies) on the same file: {peer:.2f} s "
-              f"(ratio quillon/polyglot {seconds / peer:.2f})")
+    summary = re.search(r"Read (\d+) games, skipped (\d+)", out)
+    skipped = (f"{summary.group(2)} games skipped" if summary
+               else f"{out.count('No move match!')} games ended early on a move that matched nothing")
+    print(f"{label}: {games} games in {seconds:.2f} s (best of {RUNS}, engine start-up included): "
+          f"{games / seconds:.0f} games/s; book {slots} slots, {size} bytes; {skipped}")
+    if peers:
+        print(f"  PolyGlot make-book (60 plies) on the same file: {min(peers):.2f} s "
+              f"(ratio quillon/polyglot {seconds / min(peers):.2f})")
+    if AGAINST:
+        print(f"  {AGAINST}: {min(other):.2f} s (ratio {min(other) / seconds:.2f} of this build's time); "
+              f"books {'identical' if book == book2 else 'DIFFER'}")
 
 
 def main():
@@ -183,7 +210,7 @@ def main():
         n = write_eco_pgn(os.path.join(directory, "eco.pgn"))
         report("ECO lines", directory, "eco.pgn", n)
         t = time.monotonic()
-        m = write_full_games(os.path.join(directory, "games.pgn"), 10000)
+        m = write_full_games(os.path.join(directory, "games.pgn"), 15000)
         print(f"  ({m} full games of 80 plies by Stockfish with random deviations, "
               f"ready in {time.monotonic() - t:.1f} s)")
         report("Full games", directory, "games.pgn", m)

@@ -99,18 +99,18 @@ def test_build_from_eco_lines(engine, tmp_path):
     e.send("book", "1", "eco.pgn", "3", "8")
     e.expect(re.escape(MENU))
     m = e.expect(r"\nName of PGN book: Min number of games: Size of KeyCache \(MegaBytes\): "
-                 r"Freeing hash and eval cache\n(?:.*\n)*?Allocating keycache\nBuilding((?:.|\n)*?)\n"
+                 r"Freeing hash and eval cache\n(?:.*\n)*?Allocating keycache\nBuilding((?:.|\n)*?)"
+                 r"Read (\d+) games, skipped (\d+)\.\n(?:.*\n)*?"
                  r"Weeding book moves\.\nWeeded (\d+) moves\.\nDone\.\n", timeout=120)
-    # "." every 50 games, "o" when the table grows; a few of Scid's lines carry wrong check
-    # marks or needless disambiguation ("Nbd2" with one knight able to go there), and their
-    # games end there
-    progress = re.sub(r"No move match! -[^-\n]*-\n", "", m.group(1).replace("\r", ""))
-    assert set(progress) <= {".", "o"}, progress
+    # "." every 50 games, "o" when the table grows. Scid's lines with needless
+    # disambiguation ("Nbd2" with one knight able to go there) or wrong check marks are read
+    # as the import form allows: every line is read.
+    progress = m.group(1).replace("\r", "")
+    assert set(progress) <= {".", "o", "\n"}, progress
     assert progress.count(".") == games // 50
     assert progress.count("o") >= 2
-    mismatches = re.findall(r"No move match! -([^-\n]*)-", m.group(1))
-    assert 0 < len(mismatches) < 20 and "Nbd2" in mismatches
-    weeded = int(m.group(2))
+    assert int(m.group(2)) == games and int(m.group(3)) == 0
+    weeded = int(m.group(4))
     assert e.quit() == 0
     slots, entries = read_book(tmp_path / "quillon.bok")
     assert slots > 2048 and len(entries) > 1000
@@ -168,15 +168,16 @@ def test_build_from_match_games_and_maintenance(engine, tmp_path):
     kept = [x for x in read_book(tmp_path / "quillon.bok")[1] if x["played"] >= 3]
     assert f"Weeded {len(entries) - len(kept)} moves." in out
 
-    # compaction: 1.2 times the live entries, never below 32 slots
+    # compaction: 1.2 times the live entries (or a little more where an entry would not fit
+    # its window), never below 32 slots, and every live entry kept
     out = "\n".join(menu(e, "6"))
     live = len(kept)
     assert f"{live} live book entries" in out
-    m = re.search(r"Dropped (\d+) uninteresting entries \((\d+\.\d{3})%\)", out)
-    assert m, out
+    assert "Dropped 0 uninteresting entries (0.000%)" in out, out
     slots, after = read_book(tmp_path / "quillon.bok")
-    assert slots == max(32, int(live * 1.2))
-    assert len(after) == live - int(m.group(1))
+    assert max(32, int(live * 1.2)) <= slots < max(32, int(live * 1.2)) * 1.3
+    assert sorted((x["key"], x["played"]) for x in after) == sorted(
+        (x["key"], x["played"]) for x in kept)
 
     # clearing: nothing learned yet; imported data counts every entry
     out = menu(e, "4", "1")
@@ -246,14 +247,37 @@ def test_missing_pgn_is_reported_and_the_engine_goes_on(engine, tmp_path):
 ])
 def test_damaged_book_is_refused(engine, tmp_path, name, data):
     (tmp_path / "quillon.bok").write_bytes(data)
-    e = console(engine)
-    for answers in (("6",), ("5", "3"), ("4", "1")):
-        out = "\n".join(menu(e, *answers))
-        assert "is damaged" in out and "playing without a book" in out
     (tmp_path / "t.txt").write_text("e4! \n")
-    out = "\n".join(menu(e, "2", "t.txt"))
-    assert "is damaged" in out
+    e = console(engine)
+    # Every action asks its questions, then offers a new book; "n" leaves the file alone.
+    for answers in (("6",), ("5", "3"), ("4", "1"), ("2", "t.txt")):
+        out = "\n".join(menu(e, *answers, "n"))
+        assert "is damaged" in out
+        assert "Start a new book, keeping the damaged file as quillon.bok.damaged (y/n)? " in out
+        assert "The book is left as it was." in out
     assert (tmp_path / "quillon.bok").read_bytes() == data
+    assert not (tmp_path / "quillon.bok.damaged").exists()
+    # nothing typed went to the move parser: the board is still the start position
+    e.send("perft 1")
+    e.expect("Raw nodes for depth 1: 20")
+    assert "Illegal" not in e.output and "Error" not in e.output
+    assert e.quit() == 0
+
+
+def test_damaged_book_replaced_by_a_new_one(engine, tmp_path):
+    damaged = bytes((i * 89 + 5) & 255 for i in range(5000))
+    (tmp_path / "quillon.bok").write_bytes(damaged)
+    (tmp_path / "quillon.bok.damaged").write_bytes(b"an earlier damaged book")
+    with open(os.path.join(DATA, "match_games.pgn")) as f:
+        (tmp_path / "games.pgn").write_text(f.read() * 3)
+    e = console(engine)
+    out = "\n".join(menu(e, "1", "games.pgn", "1", "1", "y"))
+    assert "The damaged book is kept as quillon.bok.damaged.2; a new book is started." in out
+    assert "Read 18 games, skipped 0." in out
+    assert (tmp_path / "quillon.bok.damaged.2").read_bytes() == damaged
+    assert (tmp_path / "quillon.bok.damaged").read_bytes() == b"an earlier damaged book"
+    slots, entries = read_book(tmp_path / "quillon.bok")
+    assert slots == 2048 and len(entries) > 100
     assert e.quit() == 0
 
 
