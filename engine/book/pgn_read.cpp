@@ -445,8 +445,6 @@ int read_pgn_game(pgn_reader_s* r, pgn_game_s* g, int max_plies)
             }
             break;
         }
-        if (tag_line_ahead(r))
-            break;
         next(r);
         if (c == '{') {
             if (skip_brace_comment(r) < 0)
