@@ -4,6 +4,8 @@
   1. the 10,360 opening lines of Scid's ECO file (Debian's scid-data), as a PGN collection;
   2. 15,000 full games of 80 plies played by Stockfish at depth 1 with one random legal move
      in three (random results), written in SAN by pgn-extract and cached between runs;
+  3. those games three times over, so that every position reaches the book (about 4 million
+     slots, 100 MB);
 
 and prints games per second, the book's slot count and size, and the time of PolyGlot's
 "make-book" on the same files as a peer, each the best of three runs side by side.
@@ -214,6 +216,13 @@ def main():
         print(f"  ({m} full games of 80 plies by Stockfish with random deviations, "
               f"ready in {time.monotonic() - t:.1f} s)")
         report("Full games", directory, "games.pgn", m)
+        # Each game three times: every position of the first 60 plies passes the key cache,
+        # and the book grows to millions of slots.
+        with open(os.path.join(directory, "games.pgn")) as f:
+            games = f.read()
+        with open(os.path.join(directory, "games3.pgn"), "w") as f:
+            f.write(games * 3)
+        report("Full games three times", directory, "games3.pgn", 3 * m)
 
 
 if __name__ == "__main__":
