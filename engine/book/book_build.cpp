@@ -8,9 +8,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "board/attack_tables.h"
 #include "board/make_move.h"
-#include "board/notation.h"
 #include "book/book.h"
 #include "board/position.h"
 #include "book/book_store.h"

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "book/book.h"
+#include "book/book_store.h"
 #include "driver/input.h"
 #include "game/log.h"
 #include "parallel/smp.h"
