@@ -171,7 +171,7 @@ int build_book_from_pgn(FILE* pgn, int min_games)
         }
         if (status == PGN_BAD_SETUP) {
             pgn_counts.bad_setups++;
-            if (game.variant[0] && !game.from_setup && strcasecmp(game.variant, "Standard") != 0)
+            if (game.other_variant)
                 build_message("Game %d (line %d) skipped: a game of the variant \"%s\".", pgn_game,
                               game.first_line, game.variant);
             else

@@ -216,6 +216,17 @@ static int result_code(const char* text)
     return 3;
 }
 
+// Variant names that mean standard chess ("From Position" is a standard game from a FEN).
+static int standard_variant(const char* name)
+{
+    static const char* const names[] = {"Standard", "chess", "normal", "From Position",
+                                        "Standard chess"};
+    for (const char* n : names)
+        if (strcasecmp(name, n) == 0)
+            return 1;
+    return 0;
+}
+
 // ---- Moves ----
 
 static int kind_of(int piece)
@@ -369,6 +380,7 @@ int read_pgn_game(pgn_reader_s* r, pgn_game_s* g, int max_plies)
     g->bad_black = 0;
     g->fen[0] = 0;
     g->variant[0] = 0;
+    g->other_variant = 0;
     g->event[0] = 0;
 
     // 1. The tag pairs.
@@ -399,9 +411,9 @@ int read_pgn_game(pgn_reader_s* r, pgn_game_s* g, int max_plies)
     // 2. The start position: the FEN tag's, unless SetUp says "0".
     search_ply = 0;
     int playing = 1; // moves are still played
-    if (g->variant[0] && strcasecmp(g->variant, "Standard") != 0 &&
-        strcasecmp(g->variant, "chess") != 0 && strcasecmp(g->variant, "normal") != 0) {
+    if (g->variant[0] && !standard_variant(g->variant)) {
         g->status = PGN_BAD_SETUP;
+        g->other_variant = 1;
         playing = 0;
     } else if (g->fen[0] && setup != 0) {
         if (set_board_fen(g->fen) != 0) {

@@ -44,6 +44,7 @@ struct pgn_game_s {
     int bad_move_number, bad_black;
     char fen[PGN_TAG_VALUE_SIZE];
     char variant[PGN_TAG_VALUE_SIZE];
+    int other_variant;              // skipped as a game of another variant than standard chess
     char event[PGN_TAG_VALUE_SIZE]; // the Event tag
 };
 

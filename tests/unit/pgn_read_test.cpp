@@ -258,7 +258,8 @@ bool have_oracles()
 }
 
 struct check_totals {
-    int games = 0, read = 0, skipped = 0, by_extract = 0, by_js = 0, by_none = 0;
+    int games = 0, read = 0, skipped = 0, by_extract = 0, by_js = 0;
+    int unverified = 0; // read by us and by neither oracle
 };
 
 // Reads every game of the text with our reader and both oracles; every game we read agrees
@@ -287,8 +288,9 @@ std::vector<our_game> check_collection(const std::string& text, const char* what
             continue; // text without a game (a leading comment)
         totals->games++;
         EXPECT_EQ(g.games, 1);
-        bool by_extract = extract.count((int)i) && !extract[(int)i].empty();
-        bool by_js = js[i].ok && !js[i].moves.empty();
+        // (this pgn-extract gives up on a game at a ";" comment, writing it without moves)
+        bool by_extract = extract.count((int)i) && (!extract[(int)i].empty() || g.moves.empty());
+        bool by_js = js[i].ok && (!js[i].moves.empty() || g.moves.empty());
         if (g.status == PGN_READ || g.status == PGN_NULL_MOVE) {
             totals->read++;
             if (by_extract) {
@@ -304,7 +306,8 @@ std::vector<our_game> check_collection(const std::string& text, const char* what
         }
         totals->by_extract += by_extract;
         totals->by_js += by_js;
-        totals->by_none += !by_extract && !by_js;
+        if (g.status == PGN_READ || g.status == PGN_NULL_MOVE)
+            totals->unverified += !by_extract && !by_js;
     }
     return ours;
 }
@@ -352,7 +355,8 @@ TEST(pgn_read_test, corpus_of_every_construct_against_two_readers)
         EXPECT_EQ((int)games[i].moves.size(), cases[i].plies);
     }
     // every game that can be read is read by an oracle too
-    EXPECT_EQ(totals.by_none, 1) << "only the illegal game is read by no one";
+    EXPECT_EQ(totals.unverified, 0) << "every game read is read by an oracle too";
+    EXPECT_EQ(totals.skipped, 1);
     EXPECT_GE(totals.by_extract, 9);
     EXPECT_GE(totals.by_js, 4);
 
@@ -383,16 +387,25 @@ TEST(pgn_read_test, real_collections_against_two_readers)
     if (list.empty())
         GTEST_SKIP() << "no PGN collections under /usr/share (pychess, pgn-extract)";
     check_totals totals;
-    char* copy = strdup(list.c_str());
-    for (char* path = strtok(copy, "\n"); path; path = strtok(nullptr, "\n"))
-        check_collection(read_text(path), path, &totals);
-    free(copy);
-    printf("%d games: %d read, %d skipped; read by pgn-extract %d, by chess.js %d, by "
-           "neither %d\n",
+    std::vector<std::string> paths;
+    for (size_t at = 0, end; at < list.size(); at = end + 1) {
+        end = list.find('\n', at);
+        if (end == std::string::npos)
+            end = list.size();
+        if (end > at)
+            paths.push_back(list.substr(at, end - at));
+    }
+    for (const std::string& path : paths)
+        check_collection(read_text(path), path.c_str(), &totals);
+    printf("%d games: %d read, %d skipped; read by pgn-extract %d, by chess.js %d; read by us "
+           "alone %d\n",
            totals.games, totals.read, totals.skipped, totals.by_extract, totals.by_js,
-           totals.by_none);
-    EXPECT_GT(totals.games, 500);
-    EXPECT_GT(totals.read, totals.games * 9 / 10);
+           totals.unverified);
+    // PyChess's 1314 lessons and puzzles and pgn-extract's 2014 ECO lines: one puzzle has a
+    // move its position does not allow; every game read is read by an oracle too.
+    EXPECT_GT(totals.games, 3000);
+    EXPECT_LE(totals.skipped, 2);
+    EXPECT_EQ(totals.unverified, 0);
 }
 
 // Odd input: variants, bad FENs, over-long tokens, binary noise, comments that never end,
