@@ -408,8 +408,9 @@ TEST(pgn_read_test, real_collections_against_two_readers)
     EXPECT_EQ(totals.unverified, 0);
 }
 
-// Odd input: variants, bad FENs, over-long tokens, binary noise, comments that never end,
-// ambiguous moves. Each is one skipped game, and the game after it is read as it is.
+// Odd input: variants (lichess's "From Position" is standard chess), bad FENs, over-long tokens,
+// binary noise, comments that never end, ambiguous moves. Each is one skipped game, and the game
+// after it is read as it is.
 TEST(pgn_read_test, bad_games_do_not_spill_into_the_next)
 {
     std::string next = "[Event \"next\"]\n[Result \"1-0\"]\n\n1. d4 d5 2. c4 1-0\n\n";
@@ -423,6 +424,10 @@ TEST(pgn_read_test, bad_games_do_not_spill_into_the_next)
         noise += (char)((i * 131 + 7) & 0xff);
     const bad_case cases[] = {
         {"variant", "[Event \"v\"]\n[Variant \"Chess960\"]\n\n1. e4 e5 *\n\n", PGN_BAD_SETUP},
+        {"standard game from a position",
+         "[Event \"s\"]\n[Variant \"From Position\"]\n[SetUp \"1\"]\n"
+         "[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n\n1. e4 *\n\n",
+         PGN_READ},
         {"bad FEN", "[Event \"f\"]\n[SetUp \"1\"]\n[FEN \"8/8/8 w - -\"]\n\n1. e4 *\n\n",
          PGN_BAD_SETUP},
         {"long token", "[Event \"l\"]\n\n1. " + std::string(20000, 'Q') + " e5 *\n\n",
