@@ -59,6 +59,8 @@ constexpr int BOOK_HISTORY_SIZE = 128;
 extern book_history_s book_history[BOOK_HISTORY_SIZE];
 extern uint64_t book_history_len;
 extern int book_learned; // opening learning was applied in this game
+// A new game: no book moves played, no learning applied yet.
+void new_game_book_state();
 extern const float learn_weights[7];
 
 move_s choose_book_move();

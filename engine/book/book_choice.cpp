@@ -304,3 +304,9 @@ void learn_opening(int result)
     // 4.
     book_close();
 }
+
+void new_game_book_state()
+{
+    book_learned = 0;
+    book_history_len = 0;
+}

@@ -365,20 +365,14 @@ void new_game_reset()
     }
     if (!fritz_mode) {
         tt_clear();
-        eval_margin = 200;
-        king_safety_margin = 200;
+        new_game_eval_margins();
     }
     game_keys[0] = hash_key;
-    own_rating = opponent_rating = 2600;
-    force_mode = 0;
-    fixed_time = 0;
+    new_game_settings();
     personality.max_depth = configured_max_depth;
-    book_learned = 0;
-    tb_enabled = 1;
-    engine_side = 0;
+    new_game_book_state();
+    new_game_search_state();
     game_ply = 0;
-    book_history_len = 0;
-    ponder_move = move_s{};
 }
 
 // Takes back the last game move.
@@ -754,26 +748,12 @@ static void command_loop()
 
 static void reset_driver_state()
 {
-    xboard_mode = uci_mode = analyze_mode = pondering = post_thinking = 0;
-    ponder_enabled = 1;
-    force_mode = edit_mode = edit_color = 0;
+    reset_game_settings();
+    edit_mode = edit_color = 0;
     show_board = 1;
-    engine_side = 0;
-    time_left = 30000;
-    opponent_time = 0;
-    moves_per_control = 40;
-    base_minutes = 5;
-    base_seconds = 0;
-    increment_secs = 0;
-    increment_centis = 0;
-    fixed_time = 0;
-    own_rating = opponent_rating = 2600;
-    fritz_mode = 0;
+    init_search_clock();
     book_learned = 0;
-    node_check_shift = 13;
-    eval_margin = 200;
-    king_safety_margin = 200;
-    lazy_margin = 300;
+    init_eval_margins();
     game_ply = 0;
     game_keys[0] = hash_key;
     position_changed();

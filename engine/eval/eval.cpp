@@ -13,6 +13,7 @@
 #include "board/make_move.h"
 #include "board/position.h"
 #include "eval/eval.h"
+#include "board/attack_tables.h"
 
 pawn_entry pawn_hash[PAWN_HASH_ENTRIES];
 uint64_t pawn_hash_probes, pawn_hash_hits;
@@ -356,6 +357,18 @@ void clear_pawn_hash()
 {
     memset(pawn_hash, 0, sizeof pawn_hash);
     pawn_hash_probes = pawn_hash_hits = 0;
+}
+
+void new_game_eval_margins()
+{
+    eval_margin = 200;
+    king_safety_margin = 200;
+}
+
+void init_eval_margins()
+{
+    new_game_eval_margins();
+    lazy_margin = 300;
 }
 
 void reset_eval_margins()

@@ -56,9 +56,11 @@ extern int8_t outside_passer_bonus[96], potential_passer_bonus[96];
 extern int8_t pawn_square_table[144], knight_square_table[144], bishop_square_table[144];
 extern int8_t rook_square_table[144], queen_square_table[144];
 
-void init_eval();          // king distances, square-of-pawn sets, mobility tables, weights
-void clear_pawn_hash();    // start-up, "new" table clears and "clear hash"
-void reset_eval_margins(); // at the start of every search
+void init_eval();             // king distances, square-of-pawn sets, mobility tables, weights
+void clear_pawn_hash();       // start-up, "new" table clears and "clear hash"
+void reset_eval_margins();    // at the start of every search
+void new_game_eval_margins(); // a new game or position: eval and king-safety margins 200
+void init_eval_margins();     // start-up: those and the lazy margin 300
 
 // Static score in centipawns from the side to move's view; may return a bound outside
 // the window [alpha, beta] when a lazy exit fires.

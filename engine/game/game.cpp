@@ -37,3 +37,28 @@ void reset_game_text()
 {
     game_text[0] = 0;
 }
+
+void new_game_settings()
+{
+    own_rating = opponent_rating = 2600;
+    force_mode = 0;
+    fixed_time = 0;
+    engine_side = 0;
+}
+
+void reset_game_settings()
+{
+    xboard_mode = uci_mode = analyze_mode = pondering = post_thinking = 0;
+    ponder_enabled = 1;
+    force_mode = 0;
+    engine_side = 0;
+    time_left = 30000;
+    opponent_time = 0;
+    moves_per_control = 40;
+    base_minutes = 5;
+    base_seconds = 0;
+    increment_secs = 0;
+    fixed_time = 0;
+    own_rating = opponent_rating = 2600;
+    fritz_mode = 0;
+}

@@ -41,3 +41,8 @@ extern char game_text[GAME_TEXT_SIZE];
 
 // Empties the game record of the current game ("new", a new position).
 void reset_game_text();
+
+// The modes, clocks and ratings as a fresh start has them.
+void reset_game_settings();
+// What "new" resets: ratings, fixed time, the engine's side, force mode off.
+void new_game_settings();

@@ -45,7 +45,9 @@ int clamp_max_depth(int depth); // 1..60
 int elapsed_centis();           // since search_start
 int elapsed_millis();
 void mark_search_start();
-void reset_search_state(); // "new" and start-up: pondering state, tables of the search
+void reset_search_state();    // "new" and start-up: pondering state, tables of the search
+void new_game_search_state(); // "new": no ponder move, probing allowed again
+void init_search_clock();     // start-up: poll every 2^13 nodes, no sub-second increment
 
 // ---- Root search and output (root.cpp) ----
 extern int root_best_score, root_best_index;

@@ -180,6 +180,18 @@ int search_depth_limit()
     return clamp_max_depth(personality.max_depth);
 }
 
+void new_game_search_state()
+{
+    tb_enabled = 1;
+    ponder_move = move_s{};
+}
+
+void init_search_clock()
+{
+    node_check_shift = 13;
+    increment_centis = 0;
+}
+
 void reset_search_state()
 {
     ponder_move = move_s{};
