@@ -101,16 +101,18 @@ static move_s host_book_choice()
     return none;
 }
 
+static move_s own_book_choice();
+
 move_s choose_book_move()
 {
-    move_s none = {};
-
     // 1. The host interface's book manager, when it is in use, answers instead of the own
     // book. It is opened at the first book request, at whatever ply the game stands (a GUI
     // may send a game already in progress), in the master only.
     if (host_book_enabled && !host_book_opened && is_master) {
-        if (host_book_open() == -1) {
-            log_printf("Error initializing TL opening book!\n");
+        int opened = host_book_open();
+        if (opened < 0) {
+            if (opened != HOST_BOOK_NONE)
+                log_remark("Error initializing TL opening book!\n");
             host_book_enabled = 0;
             host_book_opened = 0;
         } else {
@@ -119,10 +121,21 @@ move_s choose_book_move()
             host_book_set_learning_file(personality_name);
         }
     }
-    if (host_book_enabled && host_book_opened)
+    int host_open = host_book_enabled && host_book_opened;
+    if (host_open && !host_book_default)
         return host_book_choice();
 
-    // 2. The own book.
+    // 2. The own book; a Polyglot book the engine took by default (Debian's) comes only
+    //    after it, so that a book of the user's own is not silenced.
+    move_s own = own_book_choice();
+    if (own.from_sq || !host_open)
+        return own;
+    return host_book_choice();
+}
+
+static move_s own_book_choice()
+{
+    move_s none = {};
     if (book_open(BOOK_NAME, BOOK_READ) != 1)
         return none;
     int raw = 0, cut = 0;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "board/position.h"
 #include "book/book_manager.h"
@@ -14,6 +15,9 @@
 #include "game/log.h"
 
 int host_book_enabled;
+int own_book = 1;
+int host_book_default = 0;
+char polyglot_book_file[HOST_BOOK_TEXT_SIZE];
 int host_book_opened;
 int manager_ready;
 char host_book_dir[HOST_BOOK_TEXT_SIZE];
@@ -63,8 +67,57 @@ void set_learning_file_parameter(const char* base)
 
 } // namespace
 
+int host_book_configured()
+{
+    char key_path[256];
+    registry_key key;
+    static const char* const leaves[] = {"Quillon 1.6", "Quillon"};
+    for (const char* leaf : leaves) {
+        entry_key_path(leaf, key_path, sizeof key_path);
+        if (registry_open_key(key_path, &key) == REGISTRY_OK) {
+            char primary[HOST_BOOK_TEXT_SIZE];
+            int none = read_value(&key, "UserBook1", primary) && !primary[0];
+            registry_close_key(&key);
+            return none ? -1 : 1;
+        }
+    }
+    return 0;
+}
+
+// The Polyglot book the options name when the registry has no entry for the engine: the
+// BookFile option, or Debian's GNU Chess book when it is installed; none with OwnBook off.
+static const char* option_book()
+{
+    if (!own_book)
+        return nullptr;
+    if (polyglot_book_file[0])
+        return strcmp(polyglot_book_file, "<empty>") == 0 ? nullptr : polyglot_book_file;
+    return access(DEFAULT_BOOK_FILE, R_OK) == 0 ? DEFAULT_BOOK_FILE : nullptr;
+}
+
+// The registry entry the options stand for: the book and the usual parameters.
+static int option_entry(registry_key* key)
+{
+    const char* book = option_book();
+    if (!book || strlen(book) >= HOST_BOOK_TEXT_SIZE)
+        return 0;
+    char text[HOST_BOOK_TEXT_SIZE + 64];
+    snprintf(text, sizeof text, "UserBook1=%s\nbkDistribution=100\nbkPrioritySelect=0\n", book);
+    key->text = strdup(text);
+    host_book_default = !polyglot_book_file[0];
+    return key->text != nullptr;
+}
+
 int host_book_open()
 {
+    // 0. Neither an entry for the engine nor a book the options name: no book is kept,
+    //    and that is no error.
+    int configured = host_book_configured();
+    if (configured < 0 || (configured == 0 && !option_book()))
+        return HOST_BOOK_NONE;
+
+    host_book_default = 0;
+
     // 1. The component library; any manager left from an earlier attempt goes.
     host_component_library_init();
     log_remark("Loading Book Manager...");
@@ -99,7 +152,7 @@ int host_book_open()
     entry_key_path("Quillon 1.6", key_path, sizeof key_path);
     if (registry_open_key(key_path, &key) != REGISTRY_OK) {
         entry_key_path("Quillon", key_path, sizeof key_path);
-        if (registry_open_key(key_path, &key) != REGISTRY_OK) {
+        if (registry_open_key(key_path, &key) != REGISTRY_OK && !option_entry(&key)) {
             log_printf("No Book To Open Found!\n");
             return -1;
         }

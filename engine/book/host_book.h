@@ -13,11 +13,27 @@ extern int host_book_enabled;
 extern int host_book_opened;
 // Set at the end of a successful open, cleared by the close.
 extern int manager_ready;
+// The OwnBook and BookFile options: without a registry entry the manager opens polyglot_book_file
+// (a Polyglot ".bin"; empty: DEFAULT_BOOK_FILE when installed; "<empty>": none) while
+// own_book is 1.
+extern int own_book;
+// The manager holds the default book (no registry entry, no BookFile): the own book then
+// answers first.
+extern int host_book_default;
+extern char polyglot_book_file[HOST_BOOK_TEXT_SIZE];
+constexpr const char* DEFAULT_BOOK_FILE = "/usr/share/games/gnuchess/book.bin";
+
 // Directory part (up to and including the last '/' or '\') of the primary book's path.
 extern char host_book_dir[HOST_BOOK_TEXT_SIZE];
 
+// Whether the registry holds the engine's entry: 1 it does (the user keeps books there),
+// 0 it does not, -1 its "UserBook1" is empty (the user wants no book, not even a default).
+int host_book_configured();
+
 // Creates the manager, opens the books named in the registry and sets its parameters.
-// Prints "Loading Book Manager..." and the outcome. 0 = open, -1 = failed.
+// Prints "Loading Book Manager..." and the outcome. 0 = open, -1 = failed, HOST_BOOK_NONE
+// (silently) when the registry has no entry for the engine.
+constexpr int HOST_BOOK_NONE = -2;
 int host_book_open();
 
 // Fills buffer (at least HOST_BOOK_MOVE_SIZE bytes) with the manager's move for the position

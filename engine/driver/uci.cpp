@@ -3,6 +3,7 @@
 #include <ctype.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 #include <strings.h>
 #include <stdint.h>
 
@@ -93,6 +94,11 @@ void uci_command()
     log_printf("option name Anti Human mode type check default %s\n",
                personality.anti_human ? "true" : "false");
     log_printf("option name Personality type string default <empty>\n");
+    log_printf("option name OwnBook type check default %s\n", own_book ? "true" : "false");
+    log_printf("option name BookFile type string default %s\n",
+               polyglot_book_file[0]                  ? polyglot_book_file
+               : access(DEFAULT_BOOK_FILE, R_OK) == 0 ? DEFAULT_BOOK_FILE
+                                                      : "<empty>");
     log_printf("option name Store brain type button\n");
     log_printf("option name Load brain type button\n");
     log_printf("option name Clear Hash type button\n");
@@ -151,6 +157,8 @@ enum {
     OPT_PIECE_PLACEMENT,
     OPT_ANTI_HUMAN,
     OPT_PERSONALITY,
+    OPT_OWN_BOOK,
+    OPT_BOOK_FILE,
     OPT_NONE
 };
 
@@ -202,6 +210,8 @@ static const option_name_s option_names[] = {
     {"piece placement", OPT_PIECE_PLACEMENT},
     {"anti human mode", OPT_ANTI_HUMAN},
     {"personality", OPT_PERSONALITY},
+    {"ownbook", OPT_OWN_BOOK},
+    {"bookfile", OPT_BOOK_FILE},
 };
 
 // The setting each personality option writes.
@@ -500,6 +510,20 @@ void uci_setoption_command(const char* original)
                 restart_workers();
                 apply_personality();
             }
+        }
+        break;
+    case OPT_OWN_BOOK: {
+        int b = boolean_value(value);
+        if (b >= 0 && b != own_book) {
+            own_book = b;
+            host_book_reset(); // opened again, as the options now say, at the next probe
+        }
+        break;
+    }
+    case OPT_BOOK_FILE:
+        if (strlen(value) < sizeof polyglot_book_file && strcmp(value, polyglot_book_file) != 0) {
+            snprintf(polyglot_book_file, sizeof polyglot_book_file, "%s", value);
+            host_book_reset();
         }
         break;
     case OPT_PERSONALITY:

@@ -12,13 +12,28 @@ engine(cwd=path) reuses a directory. QUILLON names the executable (default build
 Engine(cwd, program=path) runs another one (an installed copy).
 Every read has a timeout (default 10 s); e.output holds everything read so far.
 """
+import atexit
 import os
 import re
+import shutil
 import subprocess
+import tempfile
 import threading
 import time
 
 import pytest
+
+# The tests search from the start position, where Debian's GNU Chess book (the engine's
+# default Polyglot book when it is installed) would answer instead. A settings entry whose
+# "UserBook1" is empty is the user's way of saying "no book": every engine the tests start
+# reads it, unless a test names a settings directory of its own (XDG_CONFIG_HOME).
+BOOK_ENTRY = "Veltrana/Tessaline 5.0/{6F1C2E4A-93B5-4D7E-A8C1-5B2F0D9E3A47}"
+_no_book_config = tempfile.mkdtemp(prefix="quillon-no-book-")
+os.makedirs(os.path.join(_no_book_config, BOOK_ENTRY))
+with open(os.path.join(_no_book_config, BOOK_ENTRY, "Quillon"), "w") as f:
+    f.write("UserBook1=\n")
+os.environ["XDG_CONFIG_HOME"] = _no_book_config
+atexit.register(shutil.rmtree, _no_book_config, True)
 
 ENGINE = os.environ.get("QUILLON") or os.path.join(
     os.environ.get("QUILLON_SOURCE", os.path.join(os.path.dirname(__file__), "..", "..")),

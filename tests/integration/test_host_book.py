@@ -123,13 +123,18 @@ def good_key(extra=""):
 
 # --- tests --------------------------------------------------------------------------------
 
-def test_without_configuration_the_own_book_answers(tmp_path):
-    e = start(tmp_path)
+@pytest.mark.parametrize("key_text,book_answers", [
+    (None, os.path.exists(BOOK)),   # no entry: Debian's book when installed, and no error
+    ("UserBook1=\n", False),        # an empty book name: no book at all
+])
+def test_without_configuration(tmp_path, key_text, book_answers):
+    e = start(tmp_path, key_text)
     try:
         e.send("new", "sd 2", "go")
-        e.expect(r"Loading Book Manager\.\.\.No Book To Open Found!\n")
-        e.expect(r"Error initializing TL opening book!\n")
-        e.expect(r"Book: moves: raw: 0 cut : 0", timeout=30)
+        e.expect(r"Book: moves: raw: 0 cut : 0", timeout=30)   # the own book, empty, first
+        e.expect(r"Quillon: ", timeout=30)                      # the engine moved
+        assert "No Book To Open" not in e.output and "TL opening book" not in e.output
+        assert ("Primary Book: %s" % BOOK in e.output) == book_answers, e.output
         e.send("quit")
         e.wait(30)
     finally:
@@ -282,6 +287,28 @@ def test_book_text_without_a_legal_move_gives_no_book_move(tmp_path):
         e.expect(r"^[a-h][1-8][a-h][1-8][qrbn]?$", timeout=30)
         assert "Found book move" not in e.output
         assert "Book: moves:" not in e.output
+        e.send("quit")
+        e.wait(30)
+    finally:
+        e.kill()
+
+
+@needs_book
+@pytest.mark.parametrize("options,book_answers", [
+    ([], True),                                            # no entry: Debian's book
+    (["setoption name OwnBook value false"], False),       # switched off
+    (["setoption name BookFile value <empty>"], False),    # no book named
+    (["setoption name BookFile value %s" % BOOK], True),   # named explicitly
+])
+def test_uci_book_options(tmp_path, options, book_answers):
+    e = start(tmp_path)
+    try:
+        e.send("uci", *options, "isready")
+        e.expect("readyok")
+        e.send("position startpos", "go wtime 60000 btime 60000")
+        e.expect(r"bestmove \S+", timeout=30)
+        assert ("info string Primary Book: %s" % BOOK in e.output) == book_answers, e.output
+        assert ("info depth" in e.output) != book_answers, e.output   # a book move is no search
         e.send("quit")
         e.wait(30)
     finally:

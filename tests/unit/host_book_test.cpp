@@ -125,8 +125,8 @@ class host_book_test : public ::testing::Test
 TEST_F(host_book_test, without_a_configuration)
 {
     std::string out;
-    EXPECT_EQ(open_book(&out), -1);
-    EXPECT_EQ(out, "Loading Book Manager...No Book To Open Found!\n");
+    EXPECT_EQ(open_book(&out), HOST_BOOK_NONE); // nothing configured: silent
+    EXPECT_EQ(out, "");
     EXPECT_EQ(manager_ready, 0);
     char buffer[HOST_BOOK_MOVE_SIZE] = "untouched";
     host_book_move(buffer);
