@@ -14,8 +14,9 @@ against the allotment + 50 ms. Exit status 0 when Quillon had no fault at all.
 """
 import argparse
 import json
-import re
 import os
+import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -24,16 +25,41 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
-MATCH = os.path.normpath(os.path.join(ROOT, "..", "shared", "tools", "match", "match.mjs"))
+DEFAULT_MATCH_DIR = os.path.join("..", "shared", "tools", "match")
 
-# Opponents: (command, protocol of the opponent, protocol Quillon speaks in the pairing).
+
+def find_match_tool(option=None):
+    """match.mjs in the directory given, else in ../shared/tools/match beside the repository
+    (for a git worktree, beside the main repository as well); exits with a clear message
+    when it is not there."""
+    if option:
+        tries = [os.path.abspath(option)]
+    else:
+        roots = [ROOT]
+        try:
+            common = subprocess.run(["git", "-C", ROOT, "rev-parse", "--git-common-dir"],
+                                    capture_output=True, text=True).stdout.strip()
+            if common:
+                roots.append(os.path.dirname(os.path.abspath(os.path.join(ROOT, common))))
+        except OSError:
+            pass
+        tries = [os.path.normpath(os.path.join(r, DEFAULT_MATCH_DIR)) for r in roots]
+    for d in tries:
+        if os.path.isfile(os.path.join(d, "match.mjs")):
+            return os.path.join(d, "match.mjs")
+    sys.exit("the match tool (match.mjs) is not there; looked in: " + ", ".join(tries)
+             + "\n(give its directory with --match-dir)")
+
+# Opponents: (command, protocol of the opponent, protocol Quillon speaks in the pairing,
+# options of the opponent). Engines with threads get one, as every game has one core.
 PAIRINGS = {
-    "fairymax": ("fairymax", "xboard", "xboard"),
-    "phalanx": ("phalanx", "xboard", "xboard"),
-    "gnuchess": ("gnuchess --uci", "uci", "uci"),
-    "gnuchess-xb": ("gnuchess --xboard", "xboard", "xboard"),
-    "toga2": ("toga2", "uci", "uci"),
-    "stockfish": ("stockfish", "uci", "uci"),
+    "fairymax": ("fairymax", "xboard", "xboard", ()),
+    "phalanx": ("phalanx", "xboard", "xboard", ()),
+    "gnuchess": ("gnuchess --uci", "uci", "uci", ()),
+    "gnuchess-xb": ("gnuchess --xboard", "xboard", "xboard", ()),
+    "glaurung": ("glaurung", "uci", "uci", ("Threads=1",)),
+    "toga2": ("toga2", "uci", "uci", ()),
+    "stockfish": ("stockfish", "uci", "uci", ("Threads=1", "Hash=16")),
 }
 
 # Short, well-known openings; every one is played twice with the colours swapped.
@@ -81,41 +107,84 @@ e4 Nc6 d4 d5 Nc3 dxe4
 """
 
 
+GAME_LINE = re.compile(r"game +(\d+)/\d+: .* (1-0|0-1|1/2-1/2|\*) \{")
+
+
+def run_match(match, a, b, limits, games, concurrency, openings, seed, extra=(), log=None,
+              pgn=None, on_game=None, echo=True):
+    """One match.mjs run, A = engine tokens a, B = b. Games 2k-1 and 2k share an opening, A
+    has White in the odd ones. on_game(n, points of A) is called as each game ends; when it
+    returns True the match is stopped (the runner ends the games in progress, which do not
+    count). Returns (summary or None, exit status, runner text, {n: points of A})."""
+    argv = ["node", match, *a, *b, *limits, "--games", str(games),
+            "--concurrency", str(concurrency), "--openings", openings,
+            "--random-openings", "--seed", str(seed), "--json", *extra]
+    if log:
+        os.makedirs(log, exist_ok=True)
+        argv += ["--log", log]
+    if pgn:
+        os.makedirs(os.path.dirname(os.path.abspath(pgn)), exist_ok=True)
+        argv += ["--pgn", pgn]
+    env = dict(os.environ)
+    env["PATH"] = env.get("PATH", "/usr/bin:/bin") + ":/usr/games"
+    if echo:
+        print("+ " + " ".join(argv[:2] + [f"'{x}'" if " " in x else x for x in argv[2:]]),
+              flush=True)
+    p = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                         env=env, bufsize=1)
+    summary, text, results, stopped = None, [], {}, False
+    try:
+        for line in p.stdout:
+            line = line.rstrip("\n")
+            if line.startswith('{"summary"'):
+                summary = json.loads(line)
+                continue
+            m = GAME_LINE.match(line)
+            if not m:
+                text.append(line)
+                continue
+            n, res = int(m.group(1)), m.group(2)
+            if res == "*" or stopped:
+                continue
+            a_white = n % 2 == 1
+            pts = 0.5 if res == "1/2-1/2" else float((res == "1-0") == a_white)
+            results[n] = pts
+            if on_game and on_game(n, pts):
+                stopped = True
+                p.send_signal(signal.SIGINT)
+    except BaseException:
+        p.send_signal(signal.SIGINT)
+        raise
+    finally:
+        p.wait()
+    rc = p.returncode
+    if stopped and rc == 130:
+        rc = 1 if summary and summary["summary"]["engines"]["A"]["faults"] else 0
+    return summary, rc, "\n".join(text), results
+
+
+def pairs_of(results):
+    """(points of game 2k-1, points of game 2k) for every opening whose two games ended."""
+    return [(results[n], results[n + 1]) for n in sorted(results)
+            if n % 2 == 1 and n + 1 in results]
+
+
 def run_pairing(args, key, games, ponder, openings, tag):
-    cmd, bproto, aproto = PAIRINGS[key]
+    cmd, bproto, aproto, bopts = PAIRINGS[key]
     a = ["--engine", f"cmd={args.quillon}", f"proto={aproto}", "name=Quillon"]
     for opt in args.option:
         a.append(f"option.{opt}")
     if ponder:
         a.append("ponder=on")
-    b = ["--engine", f"cmd={cmd}", f"proto={bproto}"]
-    if key == "stockfish":
-        b += ["option.Threads=1", "option.Hash=16"]
+    b = ["--engine", f"cmd={cmd}", f"proto={bproto}", *(f"option.{o}" for o in bopts)]
     limits = ["--st", str(args.st)] if args.st else ["--tc", args.tc]
-    argv = ["node", MATCH, *a, *b, *limits, "--games", str(games),
-            "--concurrency", str(args.concurrency), "--openings", openings,
-            "--random-openings", "--seed", str(args.seed), "--json", "--quiet", *args.runner_arg]
-    if args.log:
-        os.makedirs(os.path.join(args.log, tag), exist_ok=True)
-        argv += ["--log", os.path.join(args.log, tag)]
-    if args.pgn:
-        os.makedirs(args.pgn, exist_ok=True)
-        argv += ["--pgn", os.path.join(args.pgn, tag + ".pgn")]
-    env = dict(os.environ)
-    env["PATH"] = env.get("PATH", "/usr/bin:/bin") + ":/usr/games"
-    print("+ " + " ".join(argv[:2] + [f"'{x}'" if " " in x else x for x in argv[2:]]),
-          flush=True)
-    p = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                       env=env)
-    summary, text = None, []
-    for line in p.stdout.splitlines():
-        if line.startswith('{"summary"'):
-            summary = json.loads(line)
-        else:
-            text.append(line)
+    summary, rc, text, results = run_match(
+        args.match, a, b, limits, games, args.concurrency, openings, args.seed,
+        extra=args.runner_arg, log=args.log and os.path.join(args.log, tag),
+        pgn=args.pgn and os.path.join(args.pgn, tag + ".pgn"))
     if args.verbose or summary is None or summary.get("error"):
-        print("\n".join(text))
-    return summary, p.returncode, "\n".join(text)
+        print(text)
+    return summary, rc, text, results
 
 
 class Leftovers:
@@ -236,9 +305,12 @@ def main():
     ap.add_argument("--pgn", help="directory for the PGN files")
     ap.add_argument("--check-leftovers", action="store_true",
                     help="report engine processes and /dev/shm objects left behind")
+    ap.add_argument("--match-dir", help="directory of match.mjs (default: "
+                    + DEFAULT_MATCH_DIR + " beside the repository)")
     ap.add_argument("--verbose", action="store_true")
     args = ap.parse_args()
     args.quillon = os.path.abspath(args.quillon)
+    args.match = find_match_tool(args.match_dir)
 
     fd, openings = tempfile.mkstemp(suffix=".txt", prefix="quillon-openings-")
     with os.fdopen(fd, "w") as f:
@@ -256,7 +328,7 @@ def main():
                 if games <= 0:
                     continue
                 tag = key + ("-ponder" if ponder else "")
-                s, rc, text = run_pairing(args, key, games, ponder, openings, tag)
+                s, rc, text, _ = run_pairing(args, key, games, ponder, openings, tag)
                 if s is None or s.get("error"):
                     rows.append((tag, None, rc))
                     bad = True
