@@ -107,6 +107,26 @@ e4 Nc6 d4 d5 Nc3 dxe4
 """
 
 
+def spare_cores():
+    """Games to play at once by default: one fewer than the cores."""
+    return max(1, (os.cpu_count() or 2) - 1)
+
+
+def add_runner_arguments(ap, concurrency=None, seed=1, pgn="directory for the PGN files"):
+    """The options every script over the match runner takes."""
+    ap.add_argument("--concurrency", type=int, default=concurrency or spare_cores(),
+                    help="games at once (default %(default)s)")
+    ap.add_argument("--option", action="append", default=[], help="engine option NAME=VALUE")
+    ap.add_argument("--seed", type=int, default=seed, help="opening order")
+    ap.add_argument("--runner-arg", action="append", default=[],
+                    help="one more argument for match.mjs (repeatable: --runner-arg=--max-moves"
+                    " --runner-arg=40)")
+    ap.add_argument("--log", help="directory for the game transcripts")
+    ap.add_argument("--pgn", help=pgn)
+    ap.add_argument("--match-dir", help="directory of match.mjs (default: "
+                    + DEFAULT_MATCH_DIR + " beside the repository)")
+
+
 GAME_LINE = re.compile(r"game +(\d+)/\d+: .* (1-0|0-1|1/2-1/2|\*) \{")
 
 
@@ -296,17 +316,9 @@ def main():
     ap.add_argument("--ponder", action="store_true", help="Quillon ponders in every game")
     ap.add_argument("--ponder-half", action="store_true",
                     help="Quillon ponders in half of each pairing's games")
-    ap.add_argument("--concurrency", type=int, default=8)
-    ap.add_argument("--option", action="append", default=[], help="engine option NAME=VALUE")
-    ap.add_argument("--seed", type=int, default=1)
-    ap.add_argument("--runner-arg", action="append", default=[],
-                    help="one more argument for match.mjs (repeatable: --runner-arg=--max-moves --runner-arg=40)")
-    ap.add_argument("--log", help="directory for the game transcripts")
-    ap.add_argument("--pgn", help="directory for the PGN files")
+    add_runner_arguments(ap, concurrency=8)
     ap.add_argument("--check-leftovers", action="store_true",
                     help="report engine processes and /dev/shm objects left behind")
-    ap.add_argument("--match-dir", help="directory of match.mjs (default: "
-                    + DEFAULT_MATCH_DIR + " beside the repository)")
     ap.add_argument("--verbose", action="store_true")
     args = ap.parse_args()
     args.quillon = os.path.abspath(args.quillon)
