@@ -105,6 +105,6 @@ def fmt_elo(iv):
         return "-"
 
     def f(x):
-        return f"{x:+.1f}" if math.isfinite(x) else ("+inf" if x > 0 else "-inf")
+        return f"{x + 0.0:+.1f}" if math.isfinite(x) else ("+inf" if x > 0 else "-inf")
 
     return f"{f(iv[0])} [{f(iv[1])}, {f(iv[2])}]"

@@ -7,9 +7,9 @@
 PolyGlot (`polyglot dump-book`) writes every line of the book for each colour; a line is
 cut where it ends or at a ply between 16 and 20, whichever comes first (lines shorter than
 12 plies are skipped), and pgn-extract gives the position reached. Stockfish (one thread,
---depth) keeps only positions within --max-cp centipawns of equality that are neither in
-check nor have a capture or check as the best reply, so a game does not start with a forced
-recapture. Positions that share their first 8 plies form one family; a family goes wholly
+--depth) keeps only positions within --max-cp centipawns of equality whose side to move is
+not in check and whose best move is no capture, so a game does not start in the middle of
+an exchange. Positions that share their first 8 plies form one family; a family goes wholly
 into one set, so "tune.epd" (for tuning and SPRT runs) and "heldout.epd" (for final checks)
 never hold relatives of each other. The result is repeatable for a given seed and programs.
 Needs the Debian packages polyglot, gnuchess-book, pgn-extract and stockfish.
@@ -82,8 +82,8 @@ class Stockfish:
         raise RuntimeError("stockfish ended")
 
     def judge(self, fen):
-        """(score in cp for the side to move or None for a mate, in check, best move is
-        forcing)."""
+        """(score in cp for the side to move or None for a mate, in check, the best move
+        captures)."""
         self.send("ucinewgame")
         self.send(f"position fen {fen}")
         self.send("d")

@@ -136,10 +136,16 @@ def main():
               f"elo0 {args.elo0:g}, elo1 {args.elo1:g}, alpha {args.alpha:g}, beta "
               f"{args.beta:g}, tc {args.tc}, at most {games} games, {args.concurrency} at once, "
               f"openings {os.path.relpath(args.openings)} (seed {args.seed})", flush=True)
-        summary, rc, text, _ = match.run_match(
-            mjs, a, b, ["--tc", args.tc], games, args.concurrency, args.openings, args.seed,
-            extra=args.runner_arg, log=args.log, pgn=args.pgn, on_game=test.on_game,
-            echo=False)
+        try:
+            summary, rc, text, _ = match.run_match(
+                mjs, a, b, ["--tc", args.tc], games, args.concurrency, args.openings,
+                args.seed, extra=args.runner_arg, log=args.log, pgn=args.pgn,
+                on_game=test.on_game, echo=False)
+        except KeyboardInterrupt:
+            if test.results:
+                print(test.line())
+            print("interrupted: no decision")
+            return 130
     if summary is None or summary.get("error"):
         print(text)
         print("the match could not be run" + (f": {summary['error']}" if summary else ""))
