@@ -6,7 +6,7 @@ or 1 per game) counts into one of five classes, the pentanomial. Its variance ho
 correlation of the two games, so the interval is narrower and honest where the trinomial one
 (each game on its own) is too wide.
 
-The test is the one fishtest and cutechess-cli use in their "logistic" form: elo0 and elo1
+The test is the one fishtest uses in its "logistic" form: elo0 and elo1
 are logistic Elo differences (score s = 1 / (1 + 10^(-elo/400))). For each hypothesis the
 distribution of the outcomes that is the likeliest given the observed frequencies and has
 the hypothesis's expected score is found (maximum likelihood under a mean constraint), and
@@ -73,7 +73,7 @@ def _mle(p, scores, s):
     def f(x):
         return sum(pi * di / (1.0 + x * di) for pi, di in zip(p, d))
 
-    for _ in range(200):
+    for _ in range(100):
         mid = (lo + hi) / 2.0
         if f(mid) > 0:
             lo = mid

@@ -41,6 +41,7 @@ def main():
     args = ap.parse_args()
     args.quillon = os.path.abspath(args.quillon)
     args.match = match.find_match_tool(args.match_dir)
+    match.interrupt_on_signals()
     args.st = None
     if not os.path.isfile(args.openings):
         sys.exit(f"opening set {args.openings} not found")

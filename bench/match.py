@@ -127,6 +127,16 @@ def add_runner_arguments(ap, concurrency=None, seed=1, pgn="directory for the PG
                     + DEFAULT_MATCH_DIR + " beside the repository)")
 
 
+def interrupt_on_signals():
+    """TERM, HUP and INT (also when the shell started the script with INT ignored) raise
+    KeyboardInterrupt, so that run_match stops the runner, which ends its engines."""
+    def handler(signum, frame):
+        raise KeyboardInterrupt
+
+    for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(sig, handler)
+
+
 GAME_LINE = re.compile(r"game +(\d+)/\d+: .* (1-0|0-1|1/2-1/2|\*) \{")
 
 
@@ -150,8 +160,9 @@ def run_match(match, a, b, limits, games, concurrency, openings, seed, extra=(),
     if echo:
         print("+ " + " ".join(argv[:2] + [f"'{x}'" if " " in x else x for x in argv[2:]]),
               flush=True)
+    # Its own session: a Ctrl-C reaches the runner once, through the handler below.
     p = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                         env=env, bufsize=1)
+                         env=env, bufsize=1, start_new_session=True)
     summary, text, results, stopped = None, [], {}, False
     try:
         for line in p.stdout:
@@ -174,6 +185,10 @@ def run_match(match, a, b, limits, games, concurrency, openings, seed, extra=(),
                 p.send_signal(signal.SIGINT)
     except BaseException:
         p.send_signal(signal.SIGINT)
+        try:
+            p.wait(timeout=10)
+        except BaseException:
+            p.kill()
         raise
     finally:
         p.wait()

@@ -16,7 +16,7 @@ Elo with its 95% interval; at a bound it stops the runner and says which hypothe
 accepted, otherwise it ends at --games.
 
 The test is the generalized SPRT over the pentanomial (pairs of games), with elo0/elo1 in
-logistic Elo, as fishtest and cutechess-cli compute it; see elostats.py. H0: the new build
+logistic Elo, as fishtest computes it; see elostats.py. H0: the new build
 is elo0 stronger; H1: it is elo1 stronger. Bounds log(beta/(1-alpha)) and
 log((1-beta)/alpha) (-2.94 and +2.94 for alpha = beta = 0.05).
 
@@ -107,6 +107,7 @@ def main():
     if not os.path.isfile(args.openings):
         sys.exit(f"opening set {args.openings} not found")
     mjs = match.find_match_tool(args.match_dir)
+    match.interrupt_on_signals()
     if args.seed is None:
         args.seed = int(time.time()) % 1000000
     try:
@@ -142,7 +143,7 @@ def main():
                 args.seed, extra=args.runner_arg, log=args.log, pgn=args.pgn,
                 on_game=test.on_game, echo=False)
         except KeyboardInterrupt:
-            if test.results:
+            if test.results and test.shown != len(test.results):
                 print(test.line())
             print("interrupted: no decision")
             return 130
@@ -150,8 +151,11 @@ def main():
         print(text)
         print("the match could not be run" + (f": {summary['error']}" if summary else ""))
         return 3
-    if test.shown != len(test.results):
+    if test.shown != len(test.results) and test.results:
         print(test.line())
+    if rc == 130:
+        print("interrupted: no decision")
+        return 130
     counts, llr = test.state()
     verdict = {"H1": f"H1 accepted: Elo {args.elo1:+g} rather than {args.elo0:+g} (LLR {llr:+.2f} >= {test.upper:+.2f})",
                "H0": f"H0 accepted: Elo {args.elo0:+g} rather than {args.elo1:+g} (LLR {llr:+.2f} <= {test.lower:+.2f})",
