@@ -2,11 +2,12 @@
 """Time to depth and effective branching factor of Quillon against Toga II.
 
     bench/depth_bench.py [ENGINE] [--toga /usr/games/toga2] [--depths 8-14] [--hash 64]
-                         [--epd FILE] [--count N] [--limit 300] [--json FILE]
+                         [--epd FILE] [--count N] [--limit 300] [--jobs 1] [--json FILE]
 
 Both engines search the same positions with `go depth N` for every N of --depths, one thread
 each, the same hash size, the table cleared (`ucinewgame`) before every search, one search
-at a time. Time to depth is the wall time from `go` to `bestmove`; nodes are the last count
+at a time (--jobs N searches N positions at once, each on its own pair of engines; only on
+a machine with N idle cores). Time to depth is the wall time from `go` to `bestmove`; nodes are the last count
 the engine reports. The positions are bench/bench.py's openings and middlegames (endgames
 reach these depths in no time), or --count positions of an EPD file.
 
@@ -138,8 +139,13 @@ def main():
     ap.add_argument("--epd", help="positions from this EPD file instead")
     ap.add_argument("--count", type=int, default=20, help="positions taken from --epd")
     ap.add_argument("--limit", type=float, default=300, help="seconds per search at most")
+    ap.add_argument("--jobs", type=int, default=1,
+                    help="positions searched at once, each on its own pair of engines (only "
+                    "with as many idle cores)")
     ap.add_argument("--json", help="write the measurements to this file")
     args = ap.parse_args()
+    if args.jobs < 1:
+        sys.exit("--jobs must be at least 1")
     first, last = (int(x) for x in args.depths.split("-"))
     if not 1 <= first < last:
         sys.exit("--depths must be FIRST-LAST with FIRST < LAST")
@@ -149,24 +155,50 @@ def main():
                                                      if exe == args.toga else ""))
     fens = read_epd(args.epd, args.count) if args.epd else POSITIONS[:20]
     depths = list(range(first, last + 1))
-    engines = {"quillon": Uci([os.path.abspath(args.engine)], {"Hash": args.hash}),
-               "toga": Uci([args.toga], {"Hash": args.hash, "OwnBook": "false"})}
-    res = {k: {} for k in engines}  # res[engine][(position, depth)] = (secs, nodes, done)
-    print(f"{engines['quillon'].name} ({os.path.abspath(args.engine)}) against "
-          f"{engines['toga'].name}: {len(fens)} positions, depths {first}-{last}, hash "
-          f"{args.hash} MB, one thread", flush=True)
-    try:
-        for i, fen in enumerate(fens):
-            row = []
-            for d in depths:
-                for k, e in engines.items():
-                    res[k][(i, d)] = e.search(fen, d, args.limit)
-                q, t = res["quillon"][(i, d)], res["toga"][(i, d)]
-                row.append(f"d{d} {q[0]:.2f}/{t[0]:.2f}" + ("" if q[2] and t[2] else "*"))
-            print(f"{i + 1:>3} {' '.join(row)}", flush=True)
-    finally:
-        for e in engines.values():
-            e.close()
+    res = {"quillon": {}, "toga": {}}  # res[engine][(position, depth)] = (secs, nodes, done)
+    names = {}
+
+    def start():
+        return {"quillon": Uci([os.path.abspath(args.engine)], {"Hash": args.hash}),
+                "toga": Uci([args.toga], {"Hash": args.hash, "OwnBook": "false"})}
+
+    def position(engines, i):
+        row = []
+        for d in depths:
+            for k, e in engines.items():
+                res[k][(i, d)] = e.search(fens[i], d, args.limit)
+            q, t = res["quillon"][(i, d)], res["toga"][(i, d)]
+            row.append(f"d{d} {q[0]:.2f}/{t[0]:.2f}" + ("" if q[2] and t[2] else "*"))
+        print(f"{i + 1:>3} {' '.join(row)}", flush=True)
+
+    def worker(todo):
+        engines = start()
+        names.update({k: e.name for k, e in engines.items()})
+        try:
+            while True:
+                try:
+                    i = todo.get_nowait()
+                except queue.Empty:
+                    return
+                position(engines, i)
+        finally:
+            for e in engines.values():
+                e.close()
+
+    todo = queue.Queue()
+    for i in range(len(fens)):
+        todo.put(i)
+    print(f"{os.path.abspath(args.engine)} against {args.toga}: {len(fens)} positions, depths "
+          f"{first}-{last}, hash {args.hash} MB, one thread each, {args.jobs} position(s) at "
+          "once", flush=True)
+    threads = [threading.Thread(target=worker, args=(todo,)) for _ in range(args.jobs)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    if len(res["quillon"]) != len(fens) * len(depths):
+        sys.exit("a search failed")
+    print(f"{names['quillon']} against {names['toga']}")
 
     print("\ntime to depth (geometric means over the positions; ratio = Quillon / Toga)")
     fmt = "{:>5} {:>10} {:>10} {:>7} {:>12} {:>12} {:>8} {:>8} {:>8} {:>8} {:>4}"
