@@ -20,8 +20,8 @@ logistic Elo, as fishtest computes it; see elostats.py. H0: the new build
 is elo0 stronger; H1: it is elo1 stronger. Bounds log(beta/(1-alpha)) and
 log((1-beta)/alpha) (-2.94 and +2.94 for alpha = beta = 0.05).
 
-Exit status: 0 H1 accepted (a gain), 1 H0 accepted, 2 no decision at the cap, 3 the match
-could not be run or an engine had faults.
+Exit status: 0 H1 accepted (a gain), 1 H0 accepted, 2 no decision at the cap, 3 bad usage,
+the match could not be run or an engine had faults, 130 interrupted.
 """
 import argparse
 import os
@@ -78,7 +78,7 @@ class Test:
         return self.verdict is not None
 
 
-def main():
+def run():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--new", default=os.path.join(match.ROOT, "build", "quillon"),
                     help="the build under test (engine A)")
@@ -173,6 +173,18 @@ def main():
         return 3
     print("faults: none")
     return {"H1": 0, "H0": 1, None: 2}[test.verdict]
+
+
+def main():
+    """run(), with every failure (bad usage, a missing program) as exit status 3."""
+    try:
+        return run()
+    except SystemExit as e:
+        if e.code in (0, None):
+            raise
+        if isinstance(e.code, str):
+            print(e.code, file=sys.stderr)
+        return 3
 
 
 if __name__ == "__main__":
