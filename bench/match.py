@@ -14,8 +14,9 @@ against the allotment + 50 ms. Exit status 0 when Quillon had no fault at all.
 """
 import argparse
 import json
-import re
 import os
+import re
+import signal
 import subprocess
 import sys
 import tempfile
@@ -24,16 +25,41 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
-MATCH = os.path.normpath(os.path.join(ROOT, "..", "shared", "tools", "match", "match.mjs"))
+DEFAULT_MATCH_DIR = os.path.join("..", "shared", "tools", "match")
 
-# Opponents: (command, protocol of the opponent, protocol Quillon speaks in the pairing).
+
+def find_match_tool(option=None):
+    """match.mjs in the directory given, else in ../shared/tools/match beside the repository
+    (for a git worktree, beside the main repository as well); exits with a clear message
+    when it is not there."""
+    if option:
+        tries = [os.path.abspath(option)]
+    else:
+        roots = [ROOT]
+        try:
+            common = subprocess.run(["git", "-C", ROOT, "rev-parse", "--git-common-dir"],
+                                    capture_output=True, text=True).stdout.strip()
+            if common:
+                roots.append(os.path.dirname(os.path.abspath(os.path.join(ROOT, common))))
+        except OSError:
+            pass
+        tries = [os.path.normpath(os.path.join(r, DEFAULT_MATCH_DIR)) for r in roots]
+    for d in tries:
+        if os.path.isfile(os.path.join(d, "match.mjs")):
+            return os.path.join(d, "match.mjs")
+    sys.exit("the match tool (match.mjs) is not there; looked in: " + ", ".join(tries)
+             + "\n(give its directory with --match-dir)")
+
+# Opponents: (command, protocol of the opponent, protocol Quillon speaks in the pairing,
+# options of the opponent). Engines with threads get one, as every game has one core.
 PAIRINGS = {
-    "fairymax": ("fairymax", "xboard", "xboard"),
-    "phalanx": ("phalanx", "xboard", "xboard"),
-    "gnuchess": ("gnuchess --uci", "uci", "uci"),
-    "gnuchess-xb": ("gnuchess --xboard", "xboard", "xboard"),
-    "toga2": ("toga2", "uci", "uci"),
-    "stockfish": ("stockfish", "uci", "uci"),
+    "fairymax": ("fairymax", "xboard", "xboard", ()),
+    "phalanx": ("phalanx", "xboard", "xboard", ()),
+    "gnuchess": ("gnuchess --uci", "uci", "uci", ()),
+    "gnuchess-xb": ("gnuchess --xboard", "xboard", "xboard", ()),
+    "glaurung": ("glaurung", "uci", "uci", ("Threads=1",)),
+    "toga2": ("toga2", "uci", "uci", ()),
+    "stockfish": ("stockfish", "uci", "uci", ("Threads=1", "Hash=16")),
 }
 
 # Short, well-known openings; every one is played twice with the colours swapped.
@@ -81,41 +107,119 @@ e4 Nc6 d4 d5 Nc3 dxe4
 """
 
 
+def spare_cores():
+    """Games to play at once by default: one fewer than the cores."""
+    return max(1, (os.cpu_count() or 2) - 1)
+
+
+def add_runner_arguments(ap, concurrency=None, seed=1, pgn="directory for the PGN files"):
+    """The options every script over the match runner takes."""
+    ap.add_argument("--concurrency", type=int, default=concurrency or spare_cores(),
+                    help="games at once (default %(default)s)")
+    ap.add_argument("--option", action="append", default=[], help="engine option NAME=VALUE")
+    ap.add_argument("--seed", type=int, default=seed, help="opening order")
+    ap.add_argument("--runner-arg", action="append", default=[],
+                    help="one more argument for match.mjs (repeatable: --runner-arg=--max-moves"
+                    " --runner-arg=40)")
+    ap.add_argument("--log", help="directory for the game transcripts")
+    ap.add_argument("--pgn", help=pgn)
+    ap.add_argument("--match-dir", help="directory of match.mjs (default: "
+                    + DEFAULT_MATCH_DIR + " beside the repository)")
+
+
+def interrupt_on_signals():
+    """TERM, HUP and INT (also when the shell started the script with INT ignored) raise
+    KeyboardInterrupt, so that run_match stops the runner, which ends its engines."""
+    def handler(signum, frame):
+        raise KeyboardInterrupt
+
+    for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(sig, handler)
+
+
+GAME_LINE = re.compile(r"game +(\d+)/\d+: .* (1-0|0-1|1/2-1/2|\*) \{")
+
+
+def run_match(match, a, b, limits, games, concurrency, openings, seed, extra=(), log=None,
+              pgn=None, on_game=None, echo=True):
+    """One match.mjs run, A = engine tokens a, B = b. Games 2k-1 and 2k share an opening, A
+    has White in the odd ones. on_game(n, points of A) is called as each game ends; when it
+    returns True the match is stopped (the runner ends the games in progress, which do not
+    count). Returns (summary or None, exit status, runner text, {n: points of A})."""
+    argv = ["node", match, *a, *b, *limits, "--games", str(games),
+            "--concurrency", str(concurrency), "--openings", openings,
+            "--random-openings", "--seed", str(seed), "--json", *extra]
+    if log:
+        os.makedirs(log, exist_ok=True)
+        argv += ["--log", log]
+    if pgn:
+        os.makedirs(os.path.dirname(os.path.abspath(pgn)), exist_ok=True)
+        argv += ["--pgn", pgn]
+    env = dict(os.environ)
+    env["PATH"] = env.get("PATH", "/usr/bin:/bin") + ":/usr/games"
+    if echo:
+        print("+ " + " ".join(argv[:2] + [f"'{x}'" if " " in x else x for x in argv[2:]]),
+              flush=True)
+    # Its own session: a Ctrl-C reaches the runner once, through the handler below.
+    p = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                         env=env, bufsize=1, start_new_session=True)
+    summary, text, results, stopped = None, [], {}, False
+    try:
+        for line in p.stdout:
+            line = line.rstrip("\n")
+            if line.startswith('{"summary"'):
+                summary = json.loads(line)
+                continue
+            m = GAME_LINE.match(line)
+            if not m:
+                text.append(line)
+                continue
+            n, res = int(m.group(1)), m.group(2)
+            if res == "*" or stopped:
+                continue
+            a_white = n % 2 == 1
+            pts = 0.5 if res == "1/2-1/2" else float((res == "1-0") == a_white)
+            results[n] = pts
+            if on_game and on_game(n, pts):
+                stopped = True
+                p.send_signal(signal.SIGINT)
+    except BaseException:
+        p.send_signal(signal.SIGINT)
+        try:
+            p.wait(timeout=10)
+        except BaseException:
+            p.kill()
+        raise
+    finally:
+        p.wait()
+    rc = p.returncode
+    if stopped and rc == 130:
+        rc = 1 if summary and summary["summary"]["engines"]["A"]["faults"] else 0
+    return summary, rc, "\n".join(text), results
+
+
+def pairs_of(results):
+    """(points of game 2k-1, points of game 2k) for every opening whose two games ended."""
+    return [(results[n], results[n + 1]) for n in sorted(results)
+            if n % 2 == 1 and n + 1 in results]
+
+
 def run_pairing(args, key, games, ponder, openings, tag):
-    cmd, bproto, aproto = PAIRINGS[key]
+    cmd, bproto, aproto, bopts = PAIRINGS[key]
     a = ["--engine", f"cmd={args.quillon}", f"proto={aproto}", "name=Quillon"]
     for opt in args.option:
         a.append(f"option.{opt}")
     if ponder:
         a.append("ponder=on")
-    b = ["--engine", f"cmd={cmd}", f"proto={bproto}"]
-    if key == "stockfish":
-        b += ["option.Threads=1", "option.Hash=16"]
+    b = ["--engine", f"cmd={cmd}", f"proto={bproto}", *(f"option.{o}" for o in bopts)]
     limits = ["--st", str(args.st)] if args.st else ["--tc", args.tc]
-    argv = ["node", MATCH, *a, *b, *limits, "--games", str(games),
-            "--concurrency", str(args.concurrency), "--openings", openings,
-            "--random-openings", "--seed", str(args.seed), "--json", "--quiet", *args.runner_arg]
-    if args.log:
-        os.makedirs(os.path.join(args.log, tag), exist_ok=True)
-        argv += ["--log", os.path.join(args.log, tag)]
-    if args.pgn:
-        os.makedirs(args.pgn, exist_ok=True)
-        argv += ["--pgn", os.path.join(args.pgn, tag + ".pgn")]
-    env = dict(os.environ)
-    env["PATH"] = env.get("PATH", "/usr/bin:/bin") + ":/usr/games"
-    print("+ " + " ".join(argv[:2] + [f"'{x}'" if " " in x else x for x in argv[2:]]),
-          flush=True)
-    p = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                       env=env)
-    summary, text = None, []
-    for line in p.stdout.splitlines():
-        if line.startswith('{"summary"'):
-            summary = json.loads(line)
-        else:
-            text.append(line)
+    summary, rc, text, results = run_match(
+        args.match, a, b, limits, games, args.concurrency, openings, args.seed,
+        extra=args.runner_arg, log=args.log and os.path.join(args.log, tag),
+        pgn=args.pgn and os.path.join(args.pgn, tag + ".pgn"))
     if args.verbose or summary is None or summary.get("error"):
-        print("\n".join(text))
-    return summary, p.returncode, "\n".join(text)
+        print(text)
+    return summary, rc, text, results
 
 
 class Leftovers:
@@ -227,18 +331,13 @@ def main():
     ap.add_argument("--ponder", action="store_true", help="Quillon ponders in every game")
     ap.add_argument("--ponder-half", action="store_true",
                     help="Quillon ponders in half of each pairing's games")
-    ap.add_argument("--concurrency", type=int, default=8)
-    ap.add_argument("--option", action="append", default=[], help="engine option NAME=VALUE")
-    ap.add_argument("--seed", type=int, default=1)
-    ap.add_argument("--runner-arg", action="append", default=[],
-                    help="one more argument for match.mjs (repeatable: --runner-arg=--max-moves --runner-arg=40)")
-    ap.add_argument("--log", help="directory for the game transcripts")
-    ap.add_argument("--pgn", help="directory for the PGN files")
+    add_runner_arguments(ap, concurrency=8)
     ap.add_argument("--check-leftovers", action="store_true",
                     help="report engine processes and /dev/shm objects left behind")
     ap.add_argument("--verbose", action="store_true")
     args = ap.parse_args()
     args.quillon = os.path.abspath(args.quillon)
+    args.match = find_match_tool(args.match_dir)
 
     fd, openings = tempfile.mkstemp(suffix=".txt", prefix="quillon-openings-")
     with os.fdopen(fd, "w") as f:
@@ -256,7 +355,7 @@ def main():
                 if games <= 0:
                     continue
                 tag = key + ("-ponder" if ponder else "")
-                s, rc, text = run_pairing(args, key, games, ponder, openings, tag)
+                s, rc, text, _ = run_pairing(args, key, games, ponder, openings, tag)
                 if s is None or s.get("error"):
                     rows.append((tag, None, rc))
                     bad = True
