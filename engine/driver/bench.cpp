@@ -156,7 +156,7 @@ uint64_t bench_search(const char* fen, int depth)
     game_result = 0;
     uci_hold_bestmove = 0;
     clear_search_limits();
-    fixed_time = NO_TIME_LIMIT - 1;
+    fixed_time = NO_CLOCK;
     personality.max_depth = configured_max_depth;
     personality.max_depth = set_personality_value(SET_MAX_DEPTH, depth);
     think();

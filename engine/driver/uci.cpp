@@ -827,6 +827,8 @@ static void uci_go(const char* line)
         moves_per_control = clamp_int(v, 0, 10000);
     if (go_value(line, "movetime", &v) > 0) {
         fixed_time = fixed_time_with_margin(v);
+        if (fixed_time >= NO_CLOCK)
+            fixed_time = NO_CLOCK - 1;
         clock_given = 1;
     }
     int depth_given = go_value(line, "depth", &v) > 0;
@@ -844,7 +846,7 @@ static void uci_go(const char* line)
     read_search_moves(line);
     // A depth, node or mate limit without a clock searches without a time limit.
     if ((depth_given || nodes_given || mate_given) && !clock_given)
-        fixed_time = NO_TIME_LIMIT - 1;
+        fixed_time = NO_CLOCK;
 
     // 3. Nothing to search: the null move, after "stop" for an open-ended search.
     if (refuse_next_go || position_refused_now() || no_legal_move()) {

@@ -269,6 +269,8 @@ void print_pv(int score)
     shown_depth = iteration_depth;
     shown_score = score;
     snprintf(shown_line, sizeof shown_line, "%s", line);
+    for (size_t n = strlen(line); n && line[n - 1] == ' ';)
+        line[--n] = 0;
     int cs = centis_now();
     if (uci_mode) {
         char sc[32];
@@ -286,23 +288,14 @@ void print_pv(int score)
                node_total(), line, splits_text);
 }
 
-// " nodes N nps N time N tbhits N": the figures of the moment.
-static void figures_text(char* text, size_t size)
-{
-    uint64_t n = node_total();
-    int ms = elapsed_millis();
-    uint64_t nps = ms > 0 ? n * 1000 / (uint64_t)ms : 0;
-    snprintf(text, size, "nodes %" PRIu64 " nps %" PRIu64 " time %d tbhits %d", n, nps, ms,
-             tb_hits);
-}
-
 static void print_multipv_line(int rank, const multipv_line_s& l)
 {
-    char sc[32], figures[128];
+    char sc[32];
     uci_score(l.score, sc, sizeof sc);
-    figures_text(figures, sizeof figures);
-    log_printf("info depth %d seldepth %d multipv %d %s %s pv %s\n", l.depth,
-               l.seldepth > l.depth ? l.seldepth : l.depth, rank, sc, figures, l.pv);
+    log_printf("info multipv %d depth %d seldepth %d time %d nodes %" PRIu64
+               " %s tbhits %d pv %s\n",
+               rank, l.depth, l.seldepth > l.depth ? l.seldepth : l.depth, elapsed_millis(),
+               node_total(), sc, tb_hits, l.pv);
 }
 
 // The numbers of this iteration's searched lines, best first (stable among equals).
@@ -337,8 +330,6 @@ void print_final_uci_info()
     if (!is_master || !uci_mode)
         return;
     int depth = completed_depth > 0 ? completed_depth : 1;
-    char figures[128], sc[32];
-    figures_text(figures, sizeof figures);
     // Several lines: those of the last iteration whose result was taken, once each.
     if (multipv > 1 && kept_line_count > 0) {
         for (int r = 0; r < kept_line_count; r++)
@@ -346,18 +337,15 @@ void print_final_uci_info()
         return;
     }
     // One line: the principal variation of the move decided (or the move alone).
-    char line[PV_TEXT_SIZE];
+    char line[PV_TEXT_SIZE], sc[32];
     snprintf(line, sizeof line, "%s", pv_line_text);
     size_t n = strlen(line);
     while (n && line[n - 1] == ' ')
         line[--n] = 0;
     uci_score(decision_score, sc, sizeof sc);
-    if (line[0])
-        log_printf("info depth %d seldepth %d multipv 1 %s %s pv %s\n", depth,
-                   seldepth > depth ? seldepth : depth, sc, figures, line);
-    else
-        log_printf("info depth %d seldepth %d %s %s\n", depth, seldepth > depth ? seldepth : depth,
-                   sc, figures);
+    log_printf("info depth %d seldepth %d time %d nodes %" PRIu64 " %s tbhits %d%s%s\n", depth,
+               seldepth > depth ? seldepth : depth, elapsed_millis(), node_total(), sc, tb_hits,
+               line[0] ? " pv " : "", line);
 }
 
 static void bound_line(int score, const move_s& move, int lower)

@@ -16,6 +16,7 @@ constexpr int SCORE_REMOVED = -1000000;
 constexpr int MAX_SEARCH_DEPTH = 60; // max_depth is kept within 1..60
 constexpr int MAX_ITERATIONS = 32;
 constexpr int NO_TIME_LIMIT = 99999999;
+constexpr int NO_CLOCK = NO_TIME_LIMIT - 1; // fixed_time of a depth, node or mate search
 constexpr int PV_TEXT_SIZE = 8192;
 
 // ---- Move decision and time (think.cpp) ----

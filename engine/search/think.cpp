@@ -609,7 +609,8 @@ move_s think()
     }
     // d. A weaker personality does not answer suspiciously fast.
     if (personality.strength < 100 && iteration_depth > depth_limit &&
-        elapsed_centis() < 0.4 * time_for_move && time_for_move != NO_TIME_LIMIT) {
+        elapsed_centis() < 0.4 * time_for_move && time_for_move != NO_TIME_LIMIT &&
+        fixed_time != NO_CLOCK) {
         while (elapsed_centis() < time_for_move / 2 && !input_pending())
             sleep_ms(1);
     }
