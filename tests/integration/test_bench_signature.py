@@ -31,4 +31,4 @@ def test_bench_node_count_matches_the_signature(tmp_path, how):
     assert m, f"status {run.returncode}\n{out[-2000:]}\n{run.stderr[-2000:]}"
     assert int(m.group(1)) == expected(), out[-2000:]
     assert run.returncode == 0
-    assert re.search(r"^Nodes/second ?: \d+$", out, re.M)
+    assert re.search(r"^Nodes/second *: \d+$", out, re.M)
