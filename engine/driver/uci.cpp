@@ -402,7 +402,7 @@ void uci_setoption_command(const char* line)
     int numeric =
         option == OPT_HASH || option == OPT_NALIMOV_CACHE || option == OPT_MULTIPV ||
         option == OPT_CPUS || option == OPT_DRAWSCORE || option == OPT_STRENGTH ||
-        option == OPT_MAX_DEPTH || option == OPT_SELECTIVITY ||
+        option == OPT_MAX_DEPTH || option == OPT_SELECTIVITY || option == OPT_SYZYGY_PROBE_DEPTH ||
         (option_setting(option) >= 0 && option >= OPT_PAWN && option <= OPT_PIECE_PLACEMENT);
     if (numeric && !number_value(value, &probe)) {
         log_remark("Option %.*s needs a number, not \"%s\"\n", (int)name_length, name, value);

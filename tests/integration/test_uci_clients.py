@@ -173,8 +173,8 @@ def test_setoption_with_any_blanks(engine, line):
 
 def test_setoption_keeps_the_blanks_inside_a_string_value(engine):
     e = start_uci(engine)
-    e.send("setoption   name   NalimovPath   value   /tmp/two  blanks", "uci")
-    e.expect("option name NalimovPath type string default /tmp/two  blanks\n")
+    e.send("setoption   name   GaviotaTbPath   value   /tmp/two  blanks", "uci")
+    e.expect("option name GaviotaTbPath type string default /tmp/two  blanks\n")
     e.quit()
 
 
@@ -312,7 +312,7 @@ def test_xboard_fifty_move_claim_from_the_fen(engine):
 EXTREMES = ["-9223372036854775808", "9223372036854775807", "-99999999999999999999",
             "99999999999999999999", "-1", "0", "1"]
 GO_WORDS = ["wtime", "btime", "winc", "binc", "movestogo", "movetime", "depth", "nodes", "mate"]
-OPTIONS = ["Hash", "NalimovCache", "MultiPV", "Threads", "CPUs", "Drawscore (centipawns)",
+OPTIONS = ["Hash", "GaviotaTbCache", "SyzygyProbeDepth", "MultiPV", "Threads", "CPUs", "Drawscore (centipawns)",
            "Strength", "Maximum Depth", "Selectivity", "Pawn"]
 
 
