@@ -393,6 +393,8 @@ void uci_setoption_command(const char* line)
             option = o.option;
             break;
         }
+    while (name_length > 0 && (name[name_length - 1] == ' ' || name[name_length - 1] == '\t'))
+        name_length--;
     if (option == OPT_NONE) {
         log_remark("No such option: %.*s\n", (int)name_length, name);
         return;
