@@ -5,7 +5,9 @@ the total as "Nodes searched: N" (the bench signature) and the speed in nodes pe
     bench/bench.py ENGINE [DEPTH]
 
 One engine process in a fresh temporary directory (no configuration file), UCI mode,
-"new" before every position, no input while a search runs.
+"new" before every position, no input while a search runs. These are the positions, the
+depth and the table size of the engine's own "quillon bench" (engine/driver/bench.cpp): the
+two totals are equal, and a test checks both against bench/signature.txt.
 """
 import os
 import re

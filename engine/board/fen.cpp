@@ -1,6 +1,7 @@
 // fen.cpp - the FEN reader and writer. The reader checks the whole record on a scratch board
 // first and changes the position only when the record is sound.
 #include <stdint.h>
+#include <cstdio>
 #include <cstring>
 
 #include "board/position.h"
@@ -51,6 +52,25 @@ static const char* skip_spaces(const char* s)
     while (*s == ' ' || *s == '\t')
         s++;
     return s;
+}
+
+// A FEN counter: digits alone in their field, kept within low..high; the default when the
+// field is missing or is something else (an EPD operation, say). Moves past the field.
+static int read_counter(const char** text, int fallback, int low, int high)
+{
+    const char* s = skip_spaces(*text);
+    long long v = 0;
+    int digits = 0;
+    while (s[digits] >= '0' && s[digits] <= '9') {
+        if (v < 1000000000)
+            v = v * 10 + (s[digits] - '0');
+        digits++;
+    }
+    int ends = at_end(s[digits]) || s[digits] == ' ' || s[digits] == '\t' || s[digits] == ';';
+    if (digits == 0 || !ends)
+        return fallback;
+    *text = s + digits;
+    return v < low ? low : v > high ? (int)high : (int)v;
 }
 
 // Slow attack test on a scratch mailbox, used before the position is committed.
@@ -170,18 +190,13 @@ int set_board_fen(const char* text)
             scratch[behind] == (white ? black_pawn : white_pawn) && scratch[start] == empty_square)
             ep = sq;
     }
+    if (s[0] == '-' || (s[0] >= 'a' && s[0] <= 'h' && s[1] >= '1' && s[1] <= '8'))
+        while (!at_end(*s) && *s != ' ' && *s != '\t')
+            s++;
 
-    // 4b. The half-move count since the last capture or pawn move (absent: 0).
-    int halfmoves = 0;
-    while (*s && *s != ' ' && *s != '\t')
-        s++;
-    s = skip_spaces(s);
-    if (*s >= '0' && *s <= '9') {
-        for (; *s >= '0' && *s <= '9' && halfmoves <= 100; s++)
-            halfmoves = 10 * halfmoves + (*s - '0');
-        if (halfmoves > 100)
-            halfmoves = 100;
-    }
+    // 4b. The half-move clock and the full-move number, when given.
+    int halfmoves = read_counter(&s, 0, 0, FEN_MAX_HALFMOVES);
+    int move_number = read_counter(&s, 1, 1, FEN_MAX_MOVE_NUMBER);
 
     // 5. Soundness: one king each, sensible pawns and piece counts, and the side that has
     //    just moved not in check.
@@ -213,6 +228,8 @@ int set_board_fen(const char* text)
     book_ply = 70;
     game_ply = 0;
     fifty_clock = halfmoves;
+    first_move_number = move_number;
+    black_moved_first = !white;
     search_ply = 0;
     white_to_play = white;
     touch_count[SQ_E1] = touch_count[SQ_H1] = touch_count[SQ_A1] = 1;
@@ -316,5 +333,8 @@ void write_fen(char* buffer)
     } else {
         *out++ = '-';
     }
-    *out = 0;
+
+    // 5. The half-move clock and the full-move number.
+    int move_number = first_move_number + (game_ply + black_moved_first) / 2;
+    snprintf(out, 24, " %d %d", fifty_clock, move_number);
 }

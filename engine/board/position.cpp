@@ -144,6 +144,8 @@ int black_king_sq;
 int white_castled;
 int black_castled;
 int fifty_clock;
+int first_move_number = 1;
+int black_moved_first = 0;
 int piece_list[PIECE_LIST_SIZE];
 uint64_t list_entries[2];
 int list_index[BOARD_SIZE];
@@ -203,6 +205,8 @@ void init_board()
     rebuild_piece_lists();
     book_ply = 0;
     fifty_clock = 0;
+    first_move_number = 1;
+    black_moved_first = 0;
     search_ply = 0;
 }
 
@@ -215,6 +219,8 @@ void clear_board()
     piece_total = 0;
     material_sum = 0;
     fifty_clock = 0;
+    first_move_number = 1;
+    black_moved_first = 0;
     rebuild_piece_lists();
 }
 

@@ -112,6 +112,10 @@ extern int black_king_sq;
 extern int white_castled;
 extern int black_castled;
 extern int fifty_clock;
+// The full-move number at game ply 0 and whether black made the first game move there, so
+// that a FEN written later counts its moves on from the FEN that was read.
+extern int first_move_number;
+extern int black_moved_first;
 extern int piece_list[PIECE_LIST_SIZE];
 extern int list_index[BOARD_SIZE];
 // The list's entries by colour: bit e of list_entries[1] is set while entry e holds a white
@@ -169,6 +173,8 @@ void rebuild_list_entries();         // list_entries from piece_list and board
 int set_board_fen(const char* text); // 0 = done, else a fen_status; a refusal changes nothing
 const char* fen_error_text(int status);
 constexpr int FEN_BUFFER_SIZE = 128;
+constexpr int FEN_MAX_HALFMOVES = 9999;
+constexpr int FEN_MAX_MOVE_NUMBER = 99999;
 void write_fen(char* buffer); // at least FEN_BUFFER_SIZE bytes
 
 // 1 when the game arrays cannot take another game move.

@@ -666,7 +666,7 @@ static void dispatch(char* line, const char* original)
     else if (starts_with(line, "stop", 4)) {
         force_mode = 1;
         engine_side = white_to_play;
-    } else if (starts_with(line, "setoption name", 14))
+    } else if (starts_with(line, "setoption", 9))
         uci_setoption_command(original);
     else if (starts_with(line, "position", 8))
         uci_position_command(original);
@@ -674,6 +674,8 @@ static void dispatch(char* line, const char* original)
         go_command(line);
     else if (is_exactly(line, "eval"))
         eval_report();
+    else if (starts_with(line, "bench", 5))
+        bench_command(line + 5);
     else if (xboard_mode && starts_with(line, "nps ", 4))
         log_printf("Error (unknown command): nps\n");
     else if (!xboard_mode && !uci_mode)
@@ -840,7 +842,8 @@ int driver_main(int argc, char** argv)
     int worker = is_worker_command_line(argc, argv);
     if (worker)
         parse_worker_command_line(argc, argv);
-    int batch_run = !worker && argc == 4;
+    int bench_run = !worker && argc >= 2 && strcmp(argv[1], "bench") == 0;
+    int batch_run = !worker && !bench_run && argc == 4;
 
     // 2. Random seed, and the master's instance number for the shared-memory names.
     srand((unsigned)time(nullptr) ^ (unsigned)getpid());
@@ -910,6 +913,10 @@ int driver_main(int argc, char** argv)
         snprintf(log_file_name, sizeof log_file_name, "%s", argv[3]);
         engine_shutdown(run_batch(argv[1], argv[2]));
     }
+    if (bench_run)
+        bench_command(argc > 2 ? argv[2] : "");
+    if (bench_run)
+        engine_shutdown(0);
     command_loop();
     return 0;
 }

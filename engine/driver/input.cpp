@@ -2,6 +2,7 @@
 // answered at once, and which wait in the queue for the loop.
 #include <ctype.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 
@@ -70,14 +71,31 @@ static void answer_ping(const char* line)
 }
 
 // A "setoption name MultiPV value N" line during a search changes the lines at once.
+// Any run of blanks between the words counts as one.
 static int multipv_line(const char* line)
 {
-    if (strncasecmp(line, "setoption name multipv", 22) != 0)
+    char words[64];
+    size_t n = 0;
+    int blank = 1;
+    for (const char* s = line; *s && n + 1 < sizeof words; s++) {
+        if (*s == ' ' || *s == '\t') {
+            if (!blank)
+                words[n++] = ' ';
+            blank = 1;
+            continue;
+        }
+        words[n++] = *s;
+        blank = 0;
+    }
+    words[n] = 0;
+    if (strncasecmp(words, "setoption name multipv", 22) != 0 ||
+        (words[22] != ' ' && words[22] != 0))
         return 0;
-    const char* value = strcasestr(line + 22, "value");
-    int n = multipv;
-    if (value && sscanf(value + 5, "%d", &n) == 1)
-        multipv = n < 1 ? 1 : n > 60 ? 60 : n;
+    const char* value = strcasestr(words + 22, "value");
+    char* end = nullptr;
+    long long v = value ? strtoll(value + 5, &end, 10) : 0; // saturates on overflow
+    if (value && end != value + 5)
+        multipv = v < 1 ? 1 : v > 60 ? 60 : (int)v;
     return 1;
 }
 

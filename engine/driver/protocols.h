@@ -24,6 +24,9 @@ void uci_newgame_command();
 void uci_setoption_command(const char* original_line);
 void uci_position_command(const char* original_line);
 
+// "bench [depth]" (bench.cpp): the fixed searches whose node count is the signature.
+void bench_command(const char* args);
+
 // The loop's handler for one line (driver.cpp); also used by the UCI wait for "stop".
 void handle_line(char* line);
 

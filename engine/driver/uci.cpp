@@ -2,10 +2,12 @@
 // and the console/xboard form of "go".
 #include <ctype.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 #include <strings.h>
 #include <stdint.h>
+#include <errno.h>
 
 #include "driver/config.h"
 #include "game/game.h"
@@ -15,6 +17,7 @@
 #include "game/log.h"
 #include "board/attack_tables.h"
 #include "board/make_move.h"
+#include "board/notation.h"
 #include "board/position.h"
 #include "book/book.h"
 #include "book/host_book.h"
@@ -90,6 +93,7 @@ void uci_command()
     log_printf("option name Ponder type check default true\n");
     log_printf("option name MultiPV type spin default 1 min 1 max 60\n");
     log_printf("option name CPUs type spin default %d min 1 max %d\n", cpus, cpus_max());
+    log_printf("option name Threads type spin default %d min 1 max %d\n", cpus, cpus_max());
     log_printf("option name Drawscore (centipawns) type spin default %d min -75 max 75\n", draw);
     log_printf("option name Anti Human mode type check default %s\n",
                personality.anti_human ? "true" : "false");
@@ -181,6 +185,7 @@ static const option_name_s option_names[] = {
     {"strength", OPT_STRENGTH},
     {"maximum depth", OPT_MAX_DEPTH},
     {"cpus", OPT_CPUS},
+    {"threads", OPT_CPUS},
     {"ponder", OPT_PONDER},
     {"selectivity", OPT_SELECTIVITY},
     {"extra tactics", OPT_EXTRA_TACTICS},
@@ -293,9 +298,24 @@ static int word_value(const char* value, const char* const* words, int count)
     return -1;
 }
 
+// A decimal integer at the start of the text (after blanks); out-of-range values saturate
+// at the ends of long long, so that no arithmetic on them overflows unchecked.
+static int parse_integer(const char* text, long long* number)
+{
+    while (*text == ' ' || *text == '\t')
+        text++;
+    char* end = nullptr;
+    errno = 0;
+    long long v = strtoll(text, &end, 10);
+    if (end == text)
+        return 0;
+    *number = v; // strtoll saturates at LLONG_MIN / LLONG_MAX on overflow
+    return 1;
+}
+
 static int number_value(const char* value, long long* number)
 {
-    return sscanf(value, "%lld", number) == 1;
+    return parse_integer(value, number);
 }
 
 static int clamp_int(long long v, int low, int high)
@@ -303,15 +323,54 @@ static int clamp_int(long long v, int low, int high)
     return v < low ? low : v > high ? high : (int)v;
 }
 
-void uci_setoption_command(const char* original)
+// The line with every run of blanks between words cut to one space, and none at either
+// end; the value of a "setoption" keeps its own blanks (a path may hold two in a row).
+static void single_blanks(const char* line, char* out, size_t size)
 {
+    size_t n = 0;
+    const char* value = nullptr;
+    for (const char* s = line; *s; s++)
+        if (strncasecmp(s, "value", 5) == 0 && (s == line || s[-1] == ' ' || s[-1] == '\t') &&
+            (s[5] == 0 || s[5] == ' ' || s[5] == '\t')) {
+            value = s;
+            break;
+        }
+    int blank = 1;
+    for (const char* s = line; *s && n + 1 < size; s++) {
+        if (value && s == value + 5) {
+            while (*s == ' ' || *s == '\t')
+                s++;
+            if (n + 1 < size)
+                out[n++] = ' ';
+            while (*s && n + 1 < size)
+                out[n++] = *s++;
+            break;
+        }
+        if (*s == ' ' || *s == '\t') {
+            if (!blank)
+                out[n++] = ' ';
+            blank = 1;
+            continue;
+        }
+        out[n++] = *s;
+        blank = 0;
+    }
+    while (n && (out[n - 1] == ' ' || out[n - 1] == '\t'))
+        n--;
+    out[n] = 0;
+}
+
+void uci_setoption_command(const char* line)
+{
+    static char original[INPUT_LINE_SIZE];
+    single_blanks(line, original, sizeof original);
     // 1. Split "setoption name <name> [value <value>]"; the value keeps its case.
-    const char* name = strcasestr(original, "name");
-    if (!name)
+    const char* name = strcasestr(original, " name ");
+    if (!name) {
+        log_remark("setoption needs a name: %s\n", original);
         return;
-    name += 4;
-    while (*name == ' ' || *name == '\t')
-        name++;
+    }
+    name += 6;
     const char* value_word = nullptr;
     for (const char* s = name; (s = strcasestr(s, "value")) != nullptr; s += 5) {
         if ((s == name || s[-1] == ' ' || s[-1] == '\t') &&
@@ -322,8 +381,10 @@ void uci_setoption_command(const char* original)
     }
     char option_name[128];
     size_t name_length = value_word ? (size_t)(value_word - name) : strlen(name);
-    if (name_length >= sizeof option_name)
+    if (name_length >= sizeof option_name) {
+        log_remark("No such option\n");
         return;
+    }
     memcpy(option_name, name, name_length);
     option_name[name_length] = 0;
     trim_line_end(option_name);
@@ -342,6 +403,23 @@ void uci_setoption_command(const char* original)
             option = o.option;
             break;
         }
+    while (name_length > 0 && (name[name_length - 1] == ' ' || name[name_length - 1] == '\t'))
+        name_length--;
+    if (option == OPT_NONE) {
+        log_remark("No such option: %.*s\n", (int)name_length, name);
+        return;
+    }
+    // A number option with no number in its value: said, and the setting kept.
+    long long probe;
+    int numeric =
+        option == OPT_HASH || option == OPT_NALIMOV_CACHE || option == OPT_MULTIPV ||
+        option == OPT_CPUS || option == OPT_DRAWSCORE || option == OPT_STRENGTH ||
+        option == OPT_MAX_DEPTH || option == OPT_SELECTIVITY || option == OPT_SYZYGY_PROBE_DEPTH ||
+        (option_setting(option) >= 0 && option >= OPT_PAWN && option <= OPT_PIECE_PLACEMENT);
+    if (numeric && !number_value(value, &probe)) {
+        log_remark("Option %.*s needs a number, not \"%s\"\n", (int)name_length, name, value);
+        return;
+    }
 
     // 2. Apply it.
     long long number = 0;
@@ -645,7 +723,7 @@ static int go_value(const char* line, const char* word, long long* value)
         int word_start = p == line || p[-1] == ' ' || p[-1] == '\t';
         int word_end = p[n] == ' ' || p[n] == '\t' || p[n] == 0;
         if (word_start && word_end)
-            return sscanf(p + n, "%lld", value) == 1 ? 1 : -1;
+            return parse_integer(p + n, value) ? 1 : -1;
         p += n;
     }
     return 0;
@@ -669,11 +747,68 @@ static int centis_of_ms(long long ms)
 // A fixed time per move is aimed a little short, so that the move arrives in time.
 int fixed_time_with_margin(long long ms)
 {
+    if (ms < 0)
+        ms = 0;
+    if (ms > 2000000000LL)
+        ms = 2000000000LL;
     long long margin = ms / 20 > 30 ? ms / 20 : 30;
     long long aim = ms - margin;
     if (aim < 10)
         aim = 10;
     return centis_of_ms(aim);
+}
+
+// The words of "go" that end a "searchmoves" list.
+static int go_keyword(const char* word)
+{
+    static const char* const words[] = {"wtime",     "btime",    "winc",   "binc",
+                                        "movestogo", "depth",    "nodes",  "mate",
+                                        "movetime",  "infinite", "ponder", "searchmoves"};
+    for (const char* w : words)
+        if (strcmp(word, w) == 0)
+            return 1;
+    return 0;
+}
+
+// "searchmoves m1 m2 ...": the legal moves named; a word that is no legal move is said and
+// skipped. With none left the whole position is searched.
+static void read_search_moves(const char* line)
+{
+    const char* p = line;
+    while ((p = strstr(p, "searchmoves")) != nullptr) {
+        if ((p == line || p[-1] == ' ' || p[-1] == '\t') &&
+            (p[11] == ' ' || p[11] == '\t' || !p[11]))
+            break;
+        p += 11;
+    }
+    if (!p)
+        return;
+    p += 11;
+    for (;;) {
+        while (*p == ' ' || *p == '\t')
+            p++;
+        if (!*p)
+            break;
+        char word[16];
+        int n = 0;
+        while (p[n] && p[n] != ' ' && p[n] != '\t')
+            n++;
+        int fits = n < (int)sizeof word;
+        if (fits) {
+            memcpy(word, p, (size_t)n);
+            word[n] = 0;
+        }
+        p += n;
+        if (fits && go_keyword(word))
+            break;
+        move_s m;
+        if (!fits || !parse_move(word, &m)) {
+            log_remark("searchmoves: %.*s is not a legal move here\n", n > 15 ? 15 : n, p - n);
+            continue;
+        }
+        if (!in_search_moves(m) && search_move_count < MAX_MOVES)
+            search_moves[search_move_count++] = m;
+    }
 }
 
 static int no_legal_move()
@@ -718,22 +853,26 @@ static void uci_go(const char* line)
         moves_per_control = clamp_int(v, 0, 10000);
     if (go_value(line, "movetime", &v) > 0) {
         fixed_time = fixed_time_with_margin(v);
+        if (fixed_time >= NO_CLOCK)
+            fixed_time = NO_CLOCK - 1;
         clock_given = 1;
     }
     int depth_given = go_value(line, "depth", &v) > 0;
     if (depth_given)
         personality.max_depth = set_personality_value(SET_MAX_DEPTH, clamp_int(v, 1, 60));
-    int nodes_given = has_word(line, "nodes");
-    int mate_given = has_word(line, "mate");
-    static int reported = 0;
-    if ((nodes_given || mate_given || has_word(line, "searchmoves")) && !reported) {
-        log_remark("go nodes, mate and searchmoves are not supported; searching by "
-                   "depth and time\n");
-        reported = 1;
-    }
+    // Nodes counted over all processes; a mate in so many moves. Both stop no earlier than
+    // the end of the first iteration.
+    clear_search_limits();
+    int nodes_given = go_value(line, "nodes", &v) > 0;
+    if (nodes_given)
+        node_limit = v < 1 ? 1 : (uint64_t)v;
+    int mate_given = go_value(line, "mate", &v) > 0;
+    if (mate_given)
+        mate_limit = v < 1 ? 1 : v > MAX_PLY ? MAX_PLY : (int)v;
+    read_search_moves(line);
     // A depth, node or mate limit without a clock searches without a time limit.
     if ((depth_given || nodes_given || mate_given) && !clock_given)
-        fixed_time = NO_TIME_LIMIT - 1;
+        fixed_time = NO_CLOCK;
 
     // 3. Nothing to search: the null move, after "stop" for an open-ended search.
     if (refuse_next_go || position_refused_now() || no_legal_move()) {
@@ -773,6 +912,7 @@ void go_command(const char* line)
         uci_go(line);
         return;
     }
+    clear_search_limits();
     force_mode = 0;
     engine_side = white_to_play;
     game_result = 0;

@@ -12,6 +12,7 @@
 #include "game/game.h"
 
 int log_enabled = 0;
+int log_muted = 0;
 char log_file_name[4096] = "quillon.log";
 void (*output_lost_hook)() = nullptr;
 void (*output_lock_hook)(int take) = nullptr;
@@ -142,7 +143,7 @@ static size_t filter_protocol(const char* text, size_t length, char* out, int re
 
 void write_stdout(const char* text, int length)
 {
-    if (!is_master || length <= 0)
+    if (!is_master || log_muted || length <= 0)
         return;
     if (write_all(1, text, (size_t)length) < 0)
         output_lost();
@@ -202,7 +203,7 @@ static void emit(const char* text, size_t length, int remark)
 
 void log_printf(const char* fmt, ...)
 {
-    if (!is_master)
+    if (!is_master || log_muted)
         return;
     char small[8192];
     int length;
@@ -219,7 +220,7 @@ void log_printf(const char* fmt, ...)
 
 void log_remark(const char* fmt, ...)
 {
-    if (!is_master)
+    if (!is_master || log_muted)
         return;
     char small[8192];
     int length;

@@ -3,6 +3,7 @@
 
 extern int log_enabled;          // append all output and input to log_file_name
 extern char log_file_name[4096]; // "quillon.log" unless the configuration names another
+extern int log_muted;            // no output at all (while "bench" searches)
 
 // Called when a write to standard output fails (the host closed the pipe); the command
 // loop installs its shutdown here. Without a hook the process ends.

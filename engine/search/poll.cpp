@@ -23,6 +23,11 @@ int poll_shift = 8;
 // is far below one per cent of the search, and it keeps answers to "stop" prompt.
 const int POLL_SHIFT_CAP = 10;
 int64_t last_poll_ms;
+// The other processes' nodes at the last poll, for the node limit between polls.
+uint64_t other_nodes;
+// Input asked the search to stop before its first iteration was done: it stops as soon as
+// that iteration is, so that the move answered was searched.
+int stop_waiting;
 
 int64_t now_ms()
 {
@@ -46,6 +51,18 @@ void mark_search_start()
     near_deadline = 0;
     poll_shift = node_check_shift < 8 ? node_check_shift : 8;
     last_poll_ms = start_ms;
+    other_nodes = 0;
+    stop_waiting = 0;
+}
+
+int search_stop_waiting()
+{
+    return stop_waiting;
+}
+
+int node_limit_reached()
+{
+    return node_limit && all_process_nodes() >= node_limit;
 }
 
 int elapsed_centis()
@@ -63,6 +80,12 @@ int search_poll()
 {
     if (!is_master)
         return 0;
+    // The node limit is tested at every call (with the other processes' count of the last
+    // poll), so that one process stops at the limit exactly; never before a first result.
+    if (node_limit && nodes + other_nodes >= node_limit && completed_depth >= 1) {
+        stop_now();
+        return 1;
+    }
     // Poll once per block of 2^node_check_shift nodes (the first node of each block that
     // reaches a poll); near the deadline the blocks shrink so the move is never late.
     int shift = near_deadline && poll_shift > 8 ? 8 : poll_shift;
@@ -80,8 +103,15 @@ int search_poll()
     else if (gap < 1 && poll_shift < node_check_shift && poll_shift < POLL_SHIFT_CAP)
         poll_shift++;
 
-    // 1. Input that must be handled stops the search.
-    if (input_pending()) {
+    if (node_limit)
+        other_nodes = all_process_nodes() - nodes;
+
+    // 1. Input that must be handled stops the search, once the first iteration is done.
+    if (!bench_mode && (stop_waiting || input_pending())) {
+        if (completed_depth < 1) {
+            stop_waiting = 1;
+            return 0;
+        }
         stop_now();
         return 1;
     }

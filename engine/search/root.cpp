@@ -31,7 +31,18 @@ int completed_depth;
 namespace
 {
 
-char multipv_lines[MAX_MOVES + 1][PV_TEXT_SIZE];
+// One line of the MultiPV output without its time and node figures, which are those of
+// the moment the line is printed.
+constexpr int MULTIPV_PV_SIZE = 512;
+struct multipv_line_s {
+    int depth, seldepth, score;
+    char pv[MULTIPV_PV_SIZE];
+};
+// The lines of the iteration running, by the number of their root move.
+multipv_line_s multipv_lines[MAX_MOVES + 1];
+// The lines of the last iteration whose result was taken, best first.
+multipv_line_s kept_lines[MAX_MOVES];
+int kept_line_count;
 
 // The last PV line shown, so that a line is not printed twice at one depth.
 char shown_line[PV_TEXT_SIZE];
@@ -132,6 +143,14 @@ struct root_undo_guard {
 };
 
 } // namespace
+
+int in_search_moves(const move_s& m)
+{
+    for (int i = 0; i < search_move_count; i++)
+        if (same_move(search_moves[i], m))
+            return 1;
+    return 0;
+}
 
 int shown_mate(int score)
 {
@@ -250,6 +269,8 @@ void print_pv(int score)
     shown_depth = iteration_depth;
     shown_score = score;
     snprintf(shown_line, sizeof shown_line, "%s", line);
+    for (size_t n = strlen(line); n && line[n - 1] == ' ';)
+        line[--n] = 0;
     int cs = centis_now();
     if (uci_mode) {
         char sc[32];
@@ -267,30 +288,70 @@ void print_pv(int score)
                node_total(), line, splits_text);
 }
 
+static void print_multipv_line(int rank, const multipv_line_s& l)
+{
+    char sc[32];
+    uci_score(l.score, sc, sizeof sc);
+    log_printf("info multipv %d depth %d seldepth %d time %d nodes %" PRIu64
+               " %s tbhits %d pv %s\n",
+               rank, l.depth, l.seldepth > l.depth ? l.seldepth : l.depth, elapsed_millis(),
+               node_total(), sc, tb_hits, l.pv);
+}
+
+// The numbers of this iteration's searched lines, best first (stable among equals).
+static int ordered_lines(int* order)
+{
+    int kept = 0;
+    for (int k = 1; k <= MAX_MOVES; k++)
+        if (multipv_scores[k] != -MATE)
+            order[kept++] = k;
+    for (int a = 1; a < kept; a++) {
+        int x = order[a], b = a;
+        while (b > 0 && multipv_scores[order[b - 1]] < multipv_scores[x]) {
+            order[b] = order[b - 1];
+            b--;
+        }
+        order[b] = x;
+    }
+    return kept;
+}
+
+void keep_multipv_lines()
+{
+    int order[MAX_MOVES];
+    int kept = ordered_lines(order);
+    kept_line_count = kept < multipv ? kept : multipv;
+    for (int r = 0; r < kept_line_count; r++)
+        kept_lines[r] = multipv_lines[order[r]];
+}
+
 void print_final_uci_info()
 {
     if (!is_master || !uci_mode)
         return;
-    static char line[PV_TEXT_SIZE];
-    build_pv_text(line, sizeof line);
-    if (!line[0] && !is_null_move(comp_move)) {
-        write_coord(comp_move, line);
-        append(line, sizeof line, " ");
+    int depth = completed_depth > 0 ? completed_depth : 1;
+    // Several lines: those of the last iteration whose result was taken, once each.
+    if (multipv > 1 && kept_line_count > 0) {
+        for (int r = 0; r < kept_line_count; r++)
+            print_multipv_line(r + 1, kept_lines[r]);
+        return;
     }
+    // One line: the principal variation of the move decided (or the move alone).
+    char line[PV_TEXT_SIZE], sc[32];
+    snprintf(line, sizeof line, "%s", pv_line_text);
     size_t n = strlen(line);
-    if (n && line[n - 1] == ' ')
-        line[n - 1] = 0;
-    char sc[32];
+    while (n && line[n - 1] == ' ')
+        line[--n] = 0;
     uci_score(decision_score, sc, sizeof sc);
-    int depth = completed_depth > 0 ? completed_depth : (iteration_depth > 0 ? iteration_depth : 1);
-    log_printf("info depth %d seldepth %d time %d nodes %" PRIu64 " %s tbhits %d pv %s\n", depth,
-               seldepth > depth ? seldepth : depth, centis_now() * 10, node_total(), sc, tb_hits,
-               line);
+    log_printf("info depth %d seldepth %d time %d nodes %" PRIu64 " %s tbhits %d%s%s\n", depth,
+               seldepth > depth ? seldepth : depth, elapsed_millis(), node_total(), sc, tb_hits,
+               line[0] ? " pv " : "", line);
 }
 
 static void bound_line(int score, const move_s& move, int lower)
 {
-    if (!is_master || !thinking_wanted())
+    // Several lines show exact scores only.
+    if (!is_master || !thinking_wanted() || multipv > 1)
         return;
     char text[16];
     {
@@ -333,56 +394,45 @@ void print_multipv(int score, int number, const move_s& move)
     if (!is_master || number < 1 || number > MAX_MOVES)
         return;
     // The move's own line: the move, then the table's line from the position after it.
-    static char line[PV_TEXT_SIZE];
-    line[0] = 0;
+    multipv_line_s& l = multipv_lines[number];
+    l.depth = iteration_depth;
+    l.seldepth = seldepth;
+    l.score = score;
+    l.pv[0] = 0;
     {
         root_undo_guard guard;
         char text[16];
         write_coord(move, text);
+        append(l.pv, sizeof l.pv, text);
+        append(l.pv, sizeof l.pv, " ");
         move_s made[MAX_PLY];
         int count = 0;
-        char ext[PV_TEXT_SIZE] = "";
         if (make_checked(move, &made[0])) {
             count = 1;
-            extend_pv_from_table(ext, sizeof ext, made, &count, 20);
+            extend_pv_from_table(l.pv, sizeof l.pv, made, &count, 20);
             undo_line(made, count);
         }
-        char sc[32];
-        uci_score(score, sc, sizeof sc);
-        snprintf(line, 256, "depth %d seldepth %d time %d nodes %" PRIu64 " %s tbhits %d pv ",
-                 iteration_depth, seldepth, centis_now() * 10, node_total(), sc, tb_hits);
-        append(line, sizeof line, text);
-        append(line, sizeof line, " ");
-        append(line, sizeof line, ext);
     }
-    size_t n = strlen(line);
-    while (n && line[n - 1] == ' ')
-        line[--n] = 0;
-    multipv_lines[number][0] = 0;
-    append(multipv_lines[number], PV_TEXT_SIZE - 1, line);
-    append(multipv_lines[number], PV_TEXT_SIZE, "\n");
+    size_t n = strlen(l.pv);
+    while (n && l.pv[n - 1] == ' ')
+        l.pv[--n] = 0;
     multipv_scores[number] = score;
     if (!thinking_wanted())
         return;
 
-    // The kept lines of this iteration, best first.
+    // The best lines of this iteration, each once, with the figures of now; a line that is
+    // not among them changes nothing shown.
     int order[MAX_MOVES];
-    int kept = 0;
-    for (int k = 1; k <= MAX_MOVES; k++)
-        if (multipv_scores[k] != -MATE)
-            order[kept++] = k;
-    for (int a = 1; a < kept; a++) {
-        int x = order[a], b = a;
-        while (b > 0 && multipv_scores[order[b - 1]] < multipv_scores[x]) {
-            order[b] = order[b - 1];
-            b--;
-        }
-        order[b] = x;
-    }
-    if (kept >= multipv && number > multipv && score < multipv_scores[order[multipv - 1]])
+    int kept = ordered_lines(order);
+    int shown = kept < multipv ? kept : multipv;
+    int rank = 0;
+    for (int r = 0; r < shown; r++)
+        if (order[r] == number)
+            rank = r + 1;
+    if (rank == 0)
         return;
-    for (int r = 0; r < kept && r < multipv; r++)
-        log_printf("info multipv %d %s", r + 1, multipv_lines[order[r]]);
+    for (int r = 0; r < shown; r++)
+        print_multipv_line(r + 1, multipv_lines[order[r]]);
 }
 
 void print_stat01()
@@ -408,8 +458,10 @@ void print_search_totals()
 move_s root_search(int alpha, int beta, int depth)
 {
     // 1. A clean start.
-    if (iteration_depth <= 1)
+    if (iteration_depth <= 1) {
         shown_depth = -1;
+        kept_line_count = 0;
+    }
     search_ply = 1;
     searching_pv = 1;
     time_exit = 0;
@@ -460,7 +512,8 @@ move_s root_search(int alpha, int beta, int depth)
         store_search_key();
         path_move[2] = m;
         uint64_t before = node_total();
-        if (!check_legal(moves, i, root_in_check)) {
+        if (!check_legal(moves, i, root_in_check) ||
+            (search_move_count > 0 && !in_search_moves(m))) {
             unmake_move(moves, i);
             continue;
         }

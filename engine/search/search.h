@@ -16,6 +16,7 @@ constexpr int SCORE_REMOVED = -1000000;
 constexpr int MAX_SEARCH_DEPTH = 60; // max_depth is kept within 1..60
 constexpr int MAX_ITERATIONS = 32;
 constexpr int NO_TIME_LIMIT = 99999999;
+constexpr int NO_CLOCK = NO_TIME_LIMIT - 1; // fixed_time of a depth, node or mate search
 constexpr int PV_TEXT_SIZE = 8192;
 
 // ---- Move decision and time (think.cpp) ----
@@ -34,6 +35,16 @@ extern int time_failure, failed, time_exit, new_best_pending;
 extern char pv_line_text[PV_TEXT_SIZE]; // last principal variation as text
 extern int decision_score;              // score of the move decided (last completed iteration)
 extern int increment_centis;            // increment per move in centiseconds (sub-second kept)
+
+// Limits of one search, set by the host before think() and kept until the next "go".
+extern uint64_t node_limit; // stop once all processes together searched this many; 0 = none
+extern int mate_limit;      // stop once a mate in this many moves or fewer is proven; 0 = none
+extern move_s search_moves[MAX_MOVES]; // the root searches only these moves...
+extern int search_move_count;          // ...when there are any
+// A bench search: no input is read, no book, tablebase or learned position is used, so that
+// the node count depends on the position, the depth and the table size alone.
+extern int bench_mode;
+void clear_search_limits();
 
 move_s think();
 // A UCI ponder or infinite search holds its "bestmove" until the host sends "stop" or
@@ -69,8 +80,10 @@ void print_multipv(int score, int number, const move_s& move);
 void pv_text(char* buffer); // at least PV_TEXT_SIZE bytes
 void print_stat01();
 void print_search_totals();
-void print_final_uci_info(); // the closing "info depth ... pv ..." line of a UCI search
-int shown_mate(int score);   // moves to mate of a mate score (signed)
+void print_final_uci_info(); // the closing "info depth ... pv ..." line(s) of a UCI search
+void keep_multipv_lines();   // the lines of the iteration just taken are those shown last
+int in_search_moves(const move_s& m);
+int shown_mate(int score); // moves to mate of a mate score (signed)
 
 // ---- Principal search (search.cpp) ----
 extern int iteration_depth, seldepth;
@@ -119,6 +132,8 @@ void order_moves(move_s* moves, int* gain, int* scores, int count, int best_inde
 int pick_move(int* scores, int count); // -1 when none is left
 int see(int from_sq, int to_sq, int side, int promo_piece);
 int search_poll();         // 1 = stop
+int search_stop_waiting(); // input asked for a stop while the first iteration ran
+int node_limit_reached();  // all processes together reached node_limit
 int search_poll_waiting(); // the same at once, for a waiting split owner
 void clear_ordering_tables();
 

@@ -178,8 +178,14 @@ int probe_position(int remaining_plies, bool any_count)
 
     // 2. The Syzygy tables first, then the Gaviota tables.
     int r = syzygy_pieces > 0 ? syzygy_probe_position(remaining_plies, any_count) : NO_TB_RESULT;
-    if (r == NO_TB_RESULT && gaviota_pieces > 0)
+    if (r == NO_TB_RESULT && gaviota_pieces > 0) {
         r = gaviota_probe_position();
+        // The Gaviota tables count moves to mate, not the 50-move rule: a mate that would
+        // come after the rule's last half-move is left to the search, which sees the draw.
+        int a = r < 0 ? -r : r;
+        if (r != NO_TB_RESULT && a > MATE_BOUND && fifty_clock + (MATE - a - search_ply) > 100)
+            r = NO_TB_RESULT;
+    }
     if (r != NO_TB_RESULT)
         tb_hits++;
     return r;

@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 #include "board/attack_tables.h"
@@ -36,6 +37,18 @@ int time_failure, failed, time_exit, new_best_pending;
 char pv_line_text[PV_TEXT_SIZE];
 int decision_score;
 int increment_centis;
+uint64_t node_limit;
+int mate_limit;
+move_s search_moves[MAX_MOVES];
+int search_move_count;
+int bench_mode;
+
+void clear_search_limits()
+{
+    node_limit = 0;
+    mate_limit = 0;
+    search_move_count = 0;
+}
 
 void wait_for_bestmove_release()
 {
@@ -83,6 +96,18 @@ int legal_moves(move_s* out)
     return legal;
 }
 
+// Keeps the moves the host allowed ("searchmoves"); all of them when it named none.
+int restrict_to_search_moves(move_s* moves, int n)
+{
+    if (search_move_count == 0)
+        return n;
+    int kept = 0;
+    for (int i = 0; i < n; i++)
+        if (in_search_moves(moves[i]))
+            moves[kept++] = moves[i];
+    return kept;
+}
+
 // The legal move equal to m (from, to, promotion), or -1.
 int find_legal(const move_s& m, move_s* legal, int n)
 {
@@ -98,6 +123,17 @@ void coord_text(const move_s& m, char* text)
         snprintf(text, 16, "0000");
     else
         write_coord(m, text);
+}
+
+// Whether a UCI principal variation starts with the move (other notations are not checked).
+bool pv_starts_with(const char* pv_text, const move_s& m)
+{
+    if (!uci_mode)
+        return true;
+    char text[16];
+    coord_text(m, text);
+    size_t n = strlen(text);
+    return strncmp(pv_text, text, n) == 0 && (pv_text[n] == ' ' || pv_text[n] == 0);
 }
 
 // A move made outside the search (the ponder move): its undo record lives in entry 0.
@@ -299,6 +335,7 @@ move_s think()
     reset_eval_margins();
     comp_move = move_s{};
     completed_depth = 0;
+    pv_line_text[0] = 0;
     root_best_index = -1;
     time_exit = time_failure = failed = new_best_pending = 0;
     time_extension_state = 0;
@@ -315,7 +352,7 @@ move_s think()
     // 3. The legal moves.
     gen_captures_only = 0;
     move_s legal[MAX_MOVES];
-    root_move_total = legal_moves(legal);
+    root_move_total = restrict_to_search_moves(legal, legal_moves(legal));
 
     // 4. A single reply needs no search.
     if (!pondering && root_move_total == 1) {
@@ -324,7 +361,7 @@ move_s think()
         if (uci_mode) {
             char text[16];
             coord_text(legal[0], text);
-            log_printf("info depth 1 time 0 nodes 1 score cp %d\n", last_score);
+            log_printf("info depth 1 time 0 nodes 1 score cp %d pv %s\n", last_score, text);
             print_bestmove(text, nullptr);
         }
         comp_move = legal[0];
@@ -333,7 +370,7 @@ move_s think()
     }
 
     // 5. The book.
-    if (book_ply < 60 && !analyze_mode && !pondering) {
+    if (book_ply < 60 && !analyze_mode && !pondering && !bench_mode) {
         move_s bm = choose_book_move();
         if (bm.from_sq && bm.to_sq && find_legal(bm, legal, root_move_total) >= 0) {
             bm = legal[find_legal(bm, legal, root_move_total)];
@@ -366,7 +403,7 @@ move_s think()
             game_ply++;
             make_outside(&pondered, legal[k]);
             write_coord(legal[k], ponder_text);
-            root_move_total = legal_moves(legal);
+            root_move_total = restrict_to_search_moves(legal, legal_moves(legal));
         } else {
             ponder_move = move_s{};
             prepared_valid = 0;
@@ -424,7 +461,7 @@ move_s think()
         log_printf("Time for move : %d\n", time_for_move);
 
     // 9. Learned positions.
-    if (time_for_move > 150)
+    if (time_for_move > 150 && !bench_mode)
         load_learn_records();
 
     // 10. Fresh tables for this decision.
@@ -453,6 +490,11 @@ move_s think()
         if (iteration_depth > 2 && (time_extension_state != 0 ||
                                     (fixed_time == 0 && elapsed_centis() > 0.4 * time_for_move)))
             break;
+        // A stop asked for during the first iteration, or the node limit reached.
+        if (completed_depth >= 1 && (search_stop_waiting() || node_limit_reached())) {
+            time_exit = 1;
+            break;
+        }
         // c. Aspiration window around the last score.
         int alpha = last - 40, beta = last + 40;
         failed = 0;
@@ -490,8 +532,9 @@ move_s think()
         if (!uci_mode && pondering && !time_exit && input_pending()) {
             time_exit = 1;
         }
-        // i. Take the iteration's result.
-        if (!time_failure && !failed) {
+        // i. Take the iteration's result; with several lines only a whole iteration counts,
+        //    so that the lines shown last are those of the move played.
+        if (!time_failure && !failed && !(multipv > 1 && time_exit && completed_depth >= 1)) {
             if (is_null_move(temp_move) && root_move_total > 0)
                 log_remark("Nonsense in temp_move, time_failure %d failed %d "
                            "slave_stop %d is_aborted %d time_exit %d result %d\n",
@@ -513,14 +556,24 @@ move_s think()
             last = root_best_score;
             decision_score = last;
             pv_text(pv_line_text);
+            if (!pv_starts_with(pv_line_text, comp_move))
+                coord_text(comp_move, pv_line_text);
             if (!time_exit)
                 completed_depth = iteration_depth;
+            if (multipv > 1)
+                keep_multipv_lines();
             if (!uci_mode && multipv == 1 && iteration_depth > 2)
                 print_pv(last);
             candidate = (pv_length[1] >= 3 && same_move(pv[1][1], comp_move)) ? pv[1][2] : move_s{};
         }
-        // j. A mate found within the depth searched.
-        if (iteration_depth > 2 && root_best_score > MATE_BOUND &&
+        // j. A mate found within the depth searched; under "go mate N" only a mate in N
+        //    moves or fewer ends the search.
+        if (mate_limit && !failed && !time_failure && root_best_score > MATE_BOUND &&
+            shown_mate(root_best_score) <= mate_limit) {
+            time_exit = 1;
+            break;
+        }
+        if (!mate_limit && iteration_depth > 2 && root_best_score > MATE_BOUND &&
             MATE - root_best_score < iteration_depth &&
             (!pondering || time_for_move != NO_TIME_LIMIT) && personality.strength == 100)
             break;
@@ -556,7 +609,8 @@ move_s think()
     }
     // d. A weaker personality does not answer suspiciously fast.
     if (personality.strength < 100 && iteration_depth > depth_limit &&
-        elapsed_centis() < 0.4 * time_for_move && time_for_move != NO_TIME_LIMIT) {
+        elapsed_centis() < 0.4 * time_for_move && time_for_move != NO_TIME_LIMIT &&
+        fixed_time != NO_CLOCK) {
         while (elapsed_centis() < time_for_move / 2 && !input_pending())
             sleep_ms(1);
     }
@@ -674,11 +728,11 @@ move_s think()
     // l. Learning.
     if (!pondering) {
         if (!(game_result >= 1 && game_result <= 5) && completed_depth >= 5 &&
-            personality.strength == 100) {
+            personality.strength == 100 && !bench_mode) {
             last_score = score;
             write_learn_record(completed_depth, root_best_index, score);
         }
-        if (time_for_move != NO_TIME_LIMIT && book_learning && !book_learned &&
+        if (time_for_move != NO_TIME_LIMIT && book_learning && !book_learned && !bench_mode &&
             completed_depth >= 5) {
             if (score <= -450) {
                 learn_opening(0);

@@ -75,6 +75,8 @@ void tt_unlink_name(); // the master's shutdown path (also from signal handlers)
 int tt_set_size_mb(long long megabytes);
 // A running table is re-created at the new size (previous size kept on refusal).
 int tt_resize_mb(long long megabytes);
+// The same for an exact number of entries (the bench's fixed table).
+int tt_resize_entries(uint32_t entries);
 
 // brain.dat: the bucket count followed by the image. Return 1 on success.
 int tt_save();

@@ -186,3 +186,24 @@ int tt_resize_mb(long long megabytes)
     print_allocated();
     return 1;
 }
+
+int tt_resize_entries(uint32_t entries)
+{
+    uint32_t previous = tt_entries;
+    if (entries == 0)
+        return 0;
+    tt_entries = entries;
+    if (!tt_table)
+        return 1;
+    if (previous == entries) {
+        tt_clear();
+        return 1;
+    }
+    tt_release();
+    if (create_mapping((size_t)tt_entries * sizeof(tt_entry)) != 0) {
+        tt_entries = previous;
+        map_or_exit((size_t)tt_entries * sizeof(tt_entry));
+        return 0;
+    }
+    return 1;
+}

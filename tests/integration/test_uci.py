@@ -19,9 +19,9 @@ def test_uci_reply(engine):
     opts = option_lines(text)
     names = [re.match(r"option name (.+?) type", l).group(1) for l in opts]
     assert names == ["Hash", "SyzygyPath", "SyzygyProbeDepth", "Syzygy50MoveRule",
-                     "GaviotaTbPath", "GaviotaTbCache", "Ponder", "MultiPV", "CPUs",
-                     "Drawscore (centipawns)", "Anti Human mode", "Personality", "OwnBook", "BookFile",
-                     "Store brain",
+                     "GaviotaTbPath", "GaviotaTbCache", "Ponder", "MultiPV", "CPUs", "Threads",
+                     "Drawscore (centipawns)", "Anti Human mode", "Personality", "OwnBook",
+                     "BookFile", "Store brain",
                      "Load brain", "Clear Hash"]
     hash_line = re.match(r"option name Hash type spin default (\d+) min 1 max (\d+)", opts[0])
     assert 1 <= int(hash_line.group(1)) <= int(hash_line.group(2)) <= 1024
@@ -32,10 +32,11 @@ def test_uci_reply(engine):
     assert opts[6] == "option name Ponder type check default true"
     assert opts[7] == "option name MultiPV type spin default 1 min 1 max 60"
     assert re.match(r"option name CPUs type spin default 1 min 1 max [1-8]$", opts[8])
-    assert opts[11] == "option name Personality type string default <empty>"
-    assert opts[12] == "option name OwnBook type check default true"
-    assert re.match(r"option name BookFile type string default \S+$", opts[13])
-    assert opts[14:] == ["option name Store brain type button", "option name Load brain type button",
+    assert opts[9] == opts[8].replace("CPUs", "Threads")
+    assert opts[12] == "option name Personality type string default <empty>"
+    assert opts[13] == "option name OwnBook type check default true"
+    assert re.match(r"option name BookFile type string default \S+$", opts[14])
+    assert opts[15:] == ["option name Store brain type button", "option name Load brain type button",
                         "option name Clear Hash type button"]
     e.quit()
 

@@ -99,7 +99,7 @@ TEST_F(board_make, e2e4_and_back)
     EXPECT_TRUE(position_is_ok());
     char fen[FEN_BUFFER_SIZE];
     write_fen(fen);
-    EXPECT_STREQ(fen, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3");
+    EXPECT_STREQ(fen, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
     unmake_move(list, 0);
     after.take();
     EXPECT_TRUE(before == after);

@@ -16,7 +16,7 @@ std::string fen_now()
     return text;
 }
 
-const char* const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+const char* const START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 struct board_position : ::testing::Test {
     void SetUp() override
@@ -78,15 +78,15 @@ TEST_F(board_position, fen_round_trips)
 {
     static const char* const fens[] = {
         START,
-        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
-        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
-        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq -",
-        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ -",
-        "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6",
-        "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3",
-        "4k3/8/8/8/8/8/8/4K2R w K -",
-        "r3k3/8/8/8/8/8/8/4K3 b q -",
-        "8/8/8/8/8/8/8/K6k b - -",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 99 71",
+        "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1",
+        "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8",
+        "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2",
+        "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+        "4k3/8/8/8/8/8/8/4K2R w K - 12 60",
+        "r3k3/8/8/8/8/8/8/4K3 b q - 7 33",
+        "8/8/8/8/8/8/8/K6k b - - 9999 99999",
     };
     for (const char* fen : fens) {
         SCOPED_TRACE(fen);
@@ -106,17 +106,17 @@ TEST_F(board_position, fen_fields)
     EXPECT_EQ(white_to_play, 1);
     EXPECT_EQ(ep_target, 0);
     EXPECT_EQ(book_ply, 70);
-    EXPECT_EQ(fen_now(), "8/8/8/8/8/8/8/4K2k w - -");
+    EXPECT_EQ(fen_now(), "8/8/8/8/8/8/8/4K2k w - - 0 1");
 
     // "-" means no castling rights; a missing field derives them from the placement.
     ASSERT_EQ(set_board_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - -"), FEN_OK);
-    EXPECT_EQ(fen_now(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - -");
+    EXPECT_EQ(fen_now(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1");
     ASSERT_EQ(set_board_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w"), FEN_OK);
     EXPECT_EQ(fen_now(), START);
     ASSERT_EQ(set_board_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha -"), FEN_OK);
     EXPECT_EQ(fen_now(), START);
     ASSERT_EQ(set_board_fen("r3k2r/8/8/8/8/8/8/1R2K2R w Kq -"), FEN_OK);
-    EXPECT_EQ(fen_now(), "r3k2r/8/8/8/8/8/8/1R2K2R w Kq -");
+    EXPECT_EQ(fen_now(), "r3k2r/8/8/8/8/8/8/1R2K2R w Kq - 0 1");
 
     // "KQkq" with the a1 rook missing still leaves a1 untouched (the rook is not checked).
     ASSERT_EQ(set_board_fen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/1NBQKBNR w KQkq -"), FEN_OK);
@@ -132,18 +132,43 @@ TEST_F(board_position, fen_fields)
     ASSERT_EQ(set_board_fen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq z9"), FEN_OK);
     EXPECT_EQ(ep_target, 0);
 
-    // Clock fields are ignored; fifty_clock is 0 after any FEN.
+    // The half-move clock and the move number are kept (the key does not hold them);
+    // missing, malformed or out-of-range counters give 0 and 1, or their bound.
     ASSERT_EQ(set_board_fen("8/8/8/8/8/8/8/4K2k w - - 37 80"), FEN_OK);
-    std::string with_clocks = fen_now();
+    EXPECT_EQ(fifty_clock, 37);
+    EXPECT_EQ(fen_now(), "8/8/8/8/8/8/8/4K2k w - - 37 80");
     uint64_t key = hash_key;
     ASSERT_EQ(set_board_fen("8/8/8/8/8/8/8/4K2k w - -"), FEN_OK);
-    EXPECT_EQ(fen_now(), with_clocks);
+    EXPECT_EQ(fen_now(), "8/8/8/8/8/8/8/4K2k w - - 0 1");
     EXPECT_EQ(hash_key, key);
     EXPECT_EQ(fifty_clock, 0);
+    struct counters {
+        const char* fen;
+        const char* written;
+    };
+    const counters cases[] = {
+        {"8/8/8/8/8/8/8/4K2k b - - 5", "8/8/8/8/8/8/8/4K2k b - - 5 1"},
+        {"8/8/8/8/8/8/8/4K2k b - - x7 3", "8/8/8/8/8/8/8/4K2k b - - 0 1"},
+        {"8/8/8/8/8/8/8/4K2k w - - 4 0", "8/8/8/8/8/8/8/4K2k w - - 4 1"},
+        {"8/8/8/8/8/8/8/4K2k w - - 99999999999999999999 99999999999999999999",
+         "8/8/8/8/8/8/8/4K2k w - - 9999 99999"},
+        {"8/8/8/8/8/8/8/4K2k w - - bm Kg2;", "8/8/8/8/8/8/8/4K2k w - - 0 1"},
+        {"8/8/8/8/8/8/8/4K2k w - - 12 40; id x", "8/8/8/8/8/8/8/4K2k w - - 12 40"},
+    };
+    for (const counters& c : cases) {
+        SCOPED_TRACE(c.fen);
+        ASSERT_EQ(set_board_fen(c.fen), FEN_OK);
+        EXPECT_EQ(fen_now(), c.written);
+    }
+    // Moves of the game count on from the FEN's numbers.
+    ASSERT_EQ(set_board_fen("4k3/8/8/8/8/8/8/4K2R b K - 12 60"), FEN_OK);
+    game_ply = 1;
+    EXPECT_EQ(fen_now(), "4k3/8/8/8/8/8/8/4K2R b K - 12 61");
+    game_ply = 0;
 
     // Leading blanks, several blanks between fields, a trailing line end.
-    ASSERT_EQ(set_board_fen("   8/8/8/8/8/8/8/4K2k   b   -   -\r\n"), FEN_OK);
-    EXPECT_EQ(fen_now(), "8/8/8/8/8/8/8/4K2k b - -");
+    ASSERT_EQ(set_board_fen("   8/8/8/8/8/8/8/4K2k   b   -   -   3   9\r\n"), FEN_OK);
+    EXPECT_EQ(fen_now(), "8/8/8/8/8/8/8/4K2k b - - 3 9");
 }
 
 struct refused_fen {
@@ -179,7 +204,7 @@ const refused_fen refused[] = {
 
 TEST_F(board_position, refused_fen_changes_nothing)
 {
-    const char* kept = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -";
+    const char* kept = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 4 20";
     ASSERT_EQ(set_board_fen(kept), FEN_OK);
     int saved_board[BOARD_SIZE];
     memcpy(saved_board, board, sizeof board);
