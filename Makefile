@@ -12,7 +12,7 @@ PLAY_PACKAGES = g++ cmake ninja-build libgaviotatb-dev gaviotatb libfathom-dev q
 # What the tests and the benchmarks need besides: test frameworks, the peer engines and
 # GUIs they play against, their data, and the packaging tools.
 CHECK_PACKAGES = $(PLAY_PACKAGES) libgtest-dev python3 python3-pytest xvfb xauth \
-           fathom stockfish polyglot gnuchess gnuchess-book fairymax phalanx toga2 xboard \
+           fathom stockfish polyglot gnuchess gnuchess-book fairymax phalanx toga2 glaurung xboard \
            scid-data pgn-extract pychess nodejs clang-format dpkg-dev lintian man-db groff-base \
            desktop-file-utils
 # What make deb needs besides building.
