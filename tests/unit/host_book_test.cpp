@@ -97,6 +97,7 @@ class host_book_test : public ::testing::Test
     void TearDown() override
     {
         host_book_reset();
+        polyglot_book_file[0] = 0;
         unsetenv("XDG_CONFIG_HOME");
         std::string cleanup = "rm -rf '" + root + "'";
         EXPECT_EQ(system(cleanup.c_str()), 0);
@@ -124,13 +125,20 @@ class host_book_test : public ::testing::Test
 
 TEST_F(host_book_test, without_a_configuration)
 {
+    // No entry and no book named by the options: silent, no manager.
+    snprintf(polyglot_book_file, sizeof polyglot_book_file, "<empty>");
     std::string out;
-    EXPECT_EQ(open_book(&out), HOST_BOOK_NONE); // nothing configured: silent
+    EXPECT_EQ(open_book(&out), HOST_BOOK_NONE);
     EXPECT_EQ(out, "");
     EXPECT_EQ(manager_ready, 0);
     char buffer[HOST_BOOK_MOVE_SIZE] = "untouched";
     host_book_move(buffer);
     EXPECT_STREQ(buffer, "untouched");
+    // An entry whose first book is empty says "no book", whatever the options name.
+    polyglot_book_file[0] = 0;
+    write_key("Quillon 1.6", "UserBook1=\n");
+    EXPECT_EQ(open_book(&out), HOST_BOOK_NONE);
+    EXPECT_EQ(out, "");
 }
 
 TEST_F(host_book_test, opens_books_and_sets_parameters)
@@ -202,7 +210,6 @@ TEST_F(host_book_test, bad_configurations)
         {"", "Loading Book Manager...No Book To Open Found!\n"},
         {"bkDistribution=0\nbkPrioritySelect=0\n",
          "Loading Book Manager...No Book To Open Found!\n"},
-        {"UserBook1=\n", "Loading Book Manager...No Book To Open Found!\n"},
         {"UserBook1=" + books + "missing.bin\nbkDistribution=0\nbkPrioritySelect=0\n",
          "Loading Book Manager...No Book To Open Found!\n"},
         {"UserBook1=" + books + "truncated.bin\nbkDistribution=0\nbkPrioritySelect=0\n",
