@@ -883,12 +883,10 @@ int driver_main(int argc, char** argv)
     // 8. Banner.
     log_printf("Quillon 1.6\n\n");
 
-    // 9. Start position, cleared tables.
+    // 9. Start position. The tables start cleared: the shared table was just made (a new
+    //    shared-memory object reads as zero) and the pawn hash is zero as the program loads.
     init_board();
     compute_keys();
-    if (is_master)
-        tt_clear();
-    clear_pawn_hash();
 
     // 10. Tablebases and endgame recognizers.
     if (is_master) {

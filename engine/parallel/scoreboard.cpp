@@ -132,7 +132,7 @@ void scoreboard_create()
         exit(1);
     }
     scoreboard = static_cast<scoreboard_s*>(p);
-    memset(scoreboard, 0, SCOREBOARD_BYTES);
+    // A new object reads as zero: only the fields that start otherwise are written.
     scoreboard->master_pid = (int32_t)getpid();
     scoreboard->is_aborted = 1;
     for (int s = 0; s < SPLIT_POINTS; s++)

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cinttypes>
@@ -38,6 +39,15 @@ uint64_t physical_memory()
 // Creates the object under the current instance number (another one when the name is
 // taken), reserves its memory and maps it. Returns 0 on success, 1 when the object could
 // not be created, 2 when it could not be sized or mapped.
+// Whether the file system holding the object has room for bytes more.
+bool shm_has_room(int fd, size_t bytes)
+{
+    struct statvfs fs;
+    if (fstatvfs(fd, &fs) != 0)
+        return true; // no figure to go by: the pages are had as they are written
+    return (uint64_t)fs.f_bavail * (uint64_t)fs.f_frsize >= (uint64_t)bytes;
+}
+
 int create_mapping(size_t bytes)
 {
     int fd = -1;
@@ -52,9 +62,11 @@ int create_mapping(size_t bytes)
     }
     if (fd < 0)
         return 1;
-    // The memory is reserved now, so a table larger than the shared-memory file system can
-    // hold fails here with a message instead of faulting later when a page is touched.
-    if (ftruncate(fd, (off_t)bytes) != 0 || posix_fallocate(fd, 0, (off_t)bytes) != 0) {
+    // A table larger than the shared-memory file system has room for fails here with a
+    // message instead of faulting later when a page is touched. The pages themselves are
+    // not reserved now: a new object reads as zero, and each page is had at its first write,
+    // so the start does not pay for the whole table.
+    if (!shm_has_room(fd, bytes) || ftruncate(fd, (off_t)bytes) != 0) {
         close(fd);
         shm_unlink(tt_name);
         return 2;
