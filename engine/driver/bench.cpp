@@ -137,15 +137,7 @@ uint64_t bench_search(const char* fen, int depth)
     pondering = 0;
     new_game_reset();
     set_board_fen(fen);
-    engine_side = white_to_play;
-    game_ply = 0;
-    game_keys[0] = hash_key;
-    search_ply = 0;
-    book_history_len = 0;
-    ponder_move = move_s{};
-    eval_margin = 200;
-    king_safety_margin = 200;
-    position_changed();
+    game_from_position();
     book_learned = 0;
     tb_enabled = 0;
     moves_per_control = 0;

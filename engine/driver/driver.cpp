@@ -89,6 +89,18 @@ void position_changed()
     tb_enabled = 1;
 }
 
+void game_from_position()
+{
+    engine_side = white_to_play;
+    game_ply = 0;
+    game_keys[0] = hash_key;
+    search_ply = 0;
+    book_history_len = 0;
+    ponder_move = move_s{};
+    new_game_eval_margins();
+    position_changed();
+}
+
 // Stores the move in the game record and makes it; the caller has checked the room.
 static void record_and_make(move_s move)
 {

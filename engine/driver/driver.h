@@ -22,6 +22,7 @@ int driver_main(int argc, char** argv);
 int play_game_move(const char* text); // parse and play a coordinate move; 1 when played
 void new_game_reset();                // the "new" command
 void position_changed();              // a new position: rights history, result cleared
+void game_from_position();            // after a FEN was set up: a game that starts in that position
 void print_diagram();                 // the console diagram from the user's side
 int validate_position();              // 1 when the position on the board can be played
 int position_refused_now();           // the position was refused; the engine waits

@@ -652,15 +652,7 @@ void uci_position_command(const char* original)
             refuse_go_once(); // the old position stays, and the next "go" answers 0000
             return;
         }
-        engine_side = white_to_play;
-        game_ply = 0;
-        game_keys[0] = hash_key;
-        search_ply = 0;
-        book_history_len = 0;
-        ponder_move = move_s{};
-        eval_margin = 200;
-        king_safety_margin = 200;
-        position_changed();
+        game_from_position();
     } else
         return;
     refuse_next_go = 0;

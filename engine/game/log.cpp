@@ -201,38 +201,35 @@ static void emit(const char* text, size_t length, int remark)
         output_lost();
 }
 
-void log_printf(const char* fmt, ...)
+// Formats and writes one call's text, as protocol text or as a remark.
+static void format_and_emit(int remark, const char* fmt, va_list args)
 {
     if (!is_master || log_muted)
         return;
     char small[8192];
     int length;
-    va_list args;
-    va_start(args, fmt);
     char* text = format_text(small, sizeof small, &length, fmt, args);
-    va_end(args);
     if (!text)
         return;
-    emit(text, (size_t)length, 0);
+    emit(text, (size_t)length, remark);
     if (text != small)
         free(text);
 }
 
-void log_remark(const char* fmt, ...)
+void log_printf(const char* fmt, ...)
 {
-    if (!is_master || log_muted)
-        return;
-    char small[8192];
-    int length;
     va_list args;
     va_start(args, fmt);
-    char* text = format_text(small, sizeof small, &length, fmt, args);
+    format_and_emit(0, fmt, args);
     va_end(args);
-    if (!text)
-        return;
-    emit(text, (size_t)length, 1);
-    if (text != small)
-        free(text);
+}
+
+void log_remark(const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    format_and_emit(1, fmt, args);
+    va_end(args);
 }
 
 void log_input_line(const char* line)
