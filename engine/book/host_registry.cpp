@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "book/book_manager.h"
+#include "game/files.h"
 
 const host_guid IID_HOST_UNKNOWN = {
     0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
@@ -140,7 +141,7 @@ int registry_open_key(const char* key_path, registry_key* key)
     char file[8192];
     if (!registry_key_file(key_path, file, sizeof file))
         return REGISTRY_NOT_FOUND;
-    int fd = open(file, O_RDONLY);
+    int fd = open_regular_file(file, O_RDONLY, FILE_REPORT);
     if (fd < 0)
         return REGISTRY_NOT_FOUND;
     struct stat st;

@@ -12,6 +12,7 @@
 #include "board/le_bytes.h"
 #include "board/make_move.h"
 #include "book/book.h"
+#include "game/files.h"
 #include "game/game.h"
 #include "game/log.h"
 #include "board/position.h"
@@ -72,15 +73,15 @@ static void learn_message(const char* text)
 void learn_file_open()
 {
     learn_file_close();
-    learn_file = fopen(LEARN_FILE_NAME, "rb+");
-    if (learn_file)
+    learn_file = fopen_regular_file(LEARN_FILE_NAME, "rb+", FILE_REPORT);
+    if (learn_file || errno == ELOOP || errno == EINVAL)
         return;
     log_printf("No standard learn file.\n");
     // Created without truncation: another engine may have created it a moment ago.
-    int fd = open(LEARN_FILE_NAME, O_RDWR | O_CREAT, 0644);
-    if (fd >= 0)
+    int fd = open_regular_file(LEARN_FILE_NAME, O_RDWR | O_CREAT, FILE_REPORT);
+    learn_file = fd >= 0 ? fdopen(fd, "rb+") : nullptr;
+    if (fd >= 0 && !learn_file)
         close(fd);
-    learn_file = fd >= 0 ? fopen(LEARN_FILE_NAME, "rb+") : nullptr;
     if (!learn_file)
         log_printf("Error creating standard learn file.\n");
 }

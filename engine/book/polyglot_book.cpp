@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "game/files.h"
+
 // The random keys of the format: 768 for pieces (64 * kind + square, kinds black pawn 0,
 // white pawn 1, ..., white king 11), 4 for castling, 8 for the en-passant file, 1 for
 // White to move.
@@ -710,9 +712,11 @@ int pg_book_open(const char* path, pg_book_s* book)
 {
     book->fd = -1;
     book->entries = 0;
-    int fd = open(path, O_RDONLY);
+    int fd = open_regular_file(path, O_RDONLY, FILE_QUIET);
     if (fd < 0)
-        return errno == ENOENT || errno == ENOTDIR ? PG_OPEN_NOT_FOUND : PG_OPEN_DENIED;
+        return errno == ENOENT || errno == ENOTDIR ? PG_OPEN_NOT_FOUND
+               : errno == EINVAL                   ? PG_OPEN_NOT_A_BOOK
+                                                   : PG_OPEN_DENIED;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < PG_ENTRY_SIZE ||
         st.st_size % PG_ENTRY_SIZE != 0) {

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "game/files.h"
 #include "game/game.h"
 #include "game/log.h"
 #include "book/host_book.h"
@@ -42,7 +43,7 @@ void set_egtb_cache_mb(long long megabytes)
 
 int read_config()
 {
-    FILE* file = fopen("quillon.rc", "r");
+    FILE* file = fopen_regular_file("quillon.rc", "r", FILE_REPORT);
     if (!file) {
         log_printf("No configuration file!\n");
         return 0;

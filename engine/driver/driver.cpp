@@ -539,8 +539,8 @@ static void test_command()
 //   11 random           exact       37 setboard         prefix 8
 //   12 hard             exact       38 .                prefix 1
 //   13 easy             exact       39 sd               prefix 2
-//   14 ?                exact       40 save             prefix 4
-//   15 white            exact       41 resume           prefix 6
+//   14 ?                exact       40 save             exact
+//   15 white            exact       41 resume           exact
 //   16 black            exact       42 protover         prefix 8
 //   17 force            exact       43 accepted         prefix 8
 //   18 time             prefix 4    44 rejected         prefix 8
@@ -655,9 +655,9 @@ static void dispatch(char* line, const char* original)
     else if (starts_with(line, ".", 1)) {
     } else if (starts_with(line, "sd", 2))
         sd_command(line);
-    else if (starts_with(line, "save", 4))
+    else if (is_exactly(line, "save"))
         tt_save();
-    else if (starts_with(line, "resume", 6))
+    else if (is_exactly(line, "resume"))
         tt_load();
     else if (starts_with(line, "protover", 8))
         xboard_protover_command();

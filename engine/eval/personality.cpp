@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "board/position.h"
+#include "game/files.h"
 #include "game/log.h"
 #include "eval/eval.h"
 #include "eval/eval_internal.h"
@@ -302,7 +303,7 @@ int load_personality(const char* path)
     // 1-2. Nothing to load, or no such file: silently nothing.
     if (!path || !path[0] || strstr(path, "<empty>"))
         return 0;
-    FILE* f = fopen(path, "rb");
+    FILE* f = fopen_regular_file(path, "rb", FILE_REPORT);
     if (!f)
         return 0;
     // Only a regular file: a directory cannot be read and a device may never end.

@@ -9,6 +9,7 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "game/files.h"
 #include "game/game.h"
 
 int log_enabled = 0;
@@ -33,11 +34,20 @@ static int write_all(int fd, const char* data, size_t length)
     return 0;
 }
 
+// The log is never appended through a symbolic link nor to a FIFO or device: such a log
+// turns logging off, and the reason is said once the current output is out.
+static const char* log_refusal = nullptr;
+
 static void append_to_log(const char* data, size_t length)
 {
-    int fd = open(log_file_name, O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (fd < 0)
+    int fd = open_regular_file(log_file_name, O_WRONLY | O_CREAT | O_APPEND, FILE_QUIET);
+    if (fd < 0) {
+        if (errno == ELOOP || errno == EINVAL) {
+            log_enabled = 0;
+            log_refusal = errno == ELOOP ? "it is a symbolic link" : "it is not a regular file";
+        }
         return;
+    }
     write_all(fd, data, length);
     close(fd);
 }
@@ -199,6 +209,11 @@ static void emit(const char* text, size_t length, int remark)
         free(out);
     if (write_failed)
         output_lost();
+    if (log_refusal) {
+        const char* reason = log_refusal;
+        log_refusal = nullptr;
+        log_remark("Refusing log file %s: %s; logging is off.\n", log_file_name, reason);
+    }
 }
 
 // Formats and writes one call's text, as protocol text or as a remark.

@@ -1,6 +1,8 @@
 // brain.cpp - the hash image brain.dat: the bucket count followed by every bucket, all
 // words little-endian. Saving goes through brain.tmp so a failed write never costs the
-// previous image; loading accepts only a file of exactly the table's size.
+// previous image; loading accepts only a file of exactly the table's size. Neither name is
+// followed through a symbolic link, and the image is created private.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <stdint.h>
@@ -8,22 +10,17 @@
 #include <cstring>
 
 #include "board/le_bytes.h"
+#include "game/files.h"
+#include "game/log.h"
 #include "search/tt.h"
 
 namespace
 {
 
-// The design sends these messages straight to standard output, not to the log.
+// The messages are remarks, so that a host reads them as comments.
 void say(const char* text)
 {
-    size_t n = strlen(text);
-    while (n > 0) {
-        ssize_t w = write(1, text, n);
-        if (w <= 0)
-            return;
-        text += w;
-        n -= (size_t)w;
-    }
+    log_remark("%s", text);
 }
 
 constexpr uint32_t CHUNK = 4096; // buckets per read or write
@@ -36,8 +33,14 @@ int tt_save()
         say("Error opening brain.dat\n");
         return 0;
     }
-    FILE* f = fopen("brain.tmp", "wb");
+    char temp_name[64];
+    int fd = create_temporary_file("brain.tmp", temp_name, sizeof temp_name);
+    FILE* f = fd >= 0 ? fdopen(fd, "wb") : nullptr;
     if (!f) {
+        if (fd >= 0) {
+            close(fd);
+            unlink(temp_name);
+        }
         say("Error opening brain.dat\n");
         return 0;
     }
@@ -56,12 +59,12 @@ int tt_save()
     }
     if (fflush(f) != 0)
         ok = false;
+    bool renamed = ok && rename_temporary_file(fileno(f), temp_name, "brain.dat") == 0;
     if (fclose(f) != 0)
         ok = false;
-    if (ok && rename("brain.tmp", "brain.dat") != 0)
-        ok = false;
-    if (!ok) {
-        remove("brain.tmp");
+    if (!renamed || !ok) {
+        if (!renamed)
+            unlink(temp_name);
         say("Error writing brain.dat\n");
         return 0;
     }
@@ -70,7 +73,10 @@ int tt_save()
 
 int tt_load()
 {
-    FILE* f = fopen("brain.dat", "rb");
+    FILE* f = nullptr;
+    int fd = open_regular_file("brain.dat", O_RDONLY | O_NOFOLLOW, FILE_REPORT);
+    if (fd >= 0 && !(f = fdopen(fd, "rb")))
+        close(fd);
     if (!f) {
         say("Error opening brain.dat\n");
         return 0;

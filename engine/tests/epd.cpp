@@ -8,6 +8,7 @@
 #include <string.h>
 #include <sys/time.h>
 
+#include "game/files.h"
 #include "game/game.h"
 #include "game/input.h"
 #include "game/log.h"
@@ -190,7 +191,7 @@ static move_s timed_search(int centis)
 
 static void append_miss(const char* line)
 {
-    FILE* miss = fopen("miss.epd", "a");
+    FILE* miss = fopen_regular_file("miss.epd", "a", FILE_REPORT);
     if (!miss)
         return;
     fputs(line, miss);
@@ -280,7 +281,7 @@ int run_test_suite(const char* name, double seconds)
         seconds = 86400;
     int centis = (int)(seconds * 100);
 
-    FILE* file = fopen(name, "r");
+    FILE* file = fopen_regular_file(name, "r", FILE_REPORT);
     if (!file) {
         log_printf("Cannot open EPD file %s\n", name);
         return 0;
@@ -305,7 +306,7 @@ int run_test_suite(const char* name, double seconds)
 int run_batch(const char* file_name, const char* seconds_text)
 {
     log_printf("\n");
-    FILE* file = fopen(file_name, "r");
+    FILE* file = fopen_regular_file(file_name, "r", FILE_REPORT);
     if (!file) {
         log_printf("Cannot open EPD file %s\n", file_name);
         return 1;
