@@ -857,10 +857,9 @@ int driver_main(int argc, char** argv)
     int bench_run = !worker && argc >= 2 && strcmp(argv[1], "bench") == 0;
     int batch_run = !worker && !bench_run && argc == 4;
 
-    // 2. Random seed, and the master's instance number for the shared-memory names.
+    // 2. Random seed (the master's instance number for the shared-memory names is drawn
+    //    when its scoreboard is created).
     srand((unsigned)time(nullptr) ^ (unsigned)getpid());
-    if (is_master)
-        map_id = rand() % 20000;
 
     // 3. Processors and memory (the UCI limits).
     long cpus = sysconf(_SC_NPROCESSORS_ONLN);

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <stdint.h>
@@ -26,8 +27,10 @@ int search_processes = 1;
 // Both names of the current instance, kept ready for the signal handler.
 static char sb_name[64];
 static char tt_name[64];
-static int sb_created = 0;   // this process created the scoreboard object
-static int map_id_drawn = 0; // the master's instance number is chosen
+static int sb_created = 0;      // this process created the scoreboard object
+static int tt_created = 0;      // this process created the table object under map_id
+static int stale_collected = 0; // the master removed the objects of killed engines
+static void build_signal_paths();
 
 static void build_names(int id)
 {
@@ -35,28 +38,47 @@ static void build_names(int id)
     snprintf(tt_name, sizeof tt_name, "/QuillonMapFile_Hash%d", id);
 }
 
-static int name_exists(const char* name)
-{
-    int fd = shm_open(name, O_RDONLY, 0);
-    if (fd >= 0) {
-        close(fd);
-        return 1;
-    }
-    return errno != ENOENT;
-}
+// Instance numbers are drawn from 0 .. INSTANCE_SPACE - 1, so that no local user can
+// take every name in advance. For the tests that make names collide,
+// QUILLON_INSTANCE_SPACE=n narrows the draw to the n highest numbers (which engines of the
+// small old space never used).
+constexpr uint32_t INSTANCE_SPACE = 0x7fffffff;
 
 int draw_map_id()
 {
-    // An instance whose names are both free; creation with O_EXCL still
-    // decides, this only avoids names left behind by a killed engine.
-    int id = rand() % 20000;
-    for (int tries = 0; tries < 100; tries++) {
-        build_names(id);
-        if (!name_exists(sb_name) && !name_exists(tt_name))
-            break;
-        id = rand() % 20000;
+    uint32_t r = 0;
+    if (getrandom(&r, sizeof r, GRND_NONBLOCK) != (ssize_t)sizeof r)
+        r = ((uint32_t)rand() << 16) ^ (uint32_t)rand() ^ ((uint32_t)getpid() << 8);
+    const char* narrowed = getenv("QUILLON_INSTANCE_SPACE");
+    long n = narrowed ? atol(narrowed) : 0;
+    if (n >= 1 && n < 1000000)
+        return (int)(INSTANCE_SPACE - (uint32_t)n + r % (uint32_t)n);
+    return (int)(r % INSTANCE_SPACE);
+}
+
+// Creates the scoreboard object exclusively under a fresh instance number, drawing again
+// when the name is taken. Returns the descriptor, or -1 when every number drawn was taken.
+static int create_scoreboard_object()
+{
+    for (int tries = 0; tries < MAP_ID_TRIES; tries++) {
+        map_id = draw_map_id();
+        build_names(map_id);
+        int fd = shm_open(sb_name, O_RDWR | O_CREAT | O_EXCL, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
     }
-    return id;
+    errno = EEXIST;
+    return -1;
+}
+
+static void say_names_taken(const char* object)
+{
+    if (errno == EEXIST)
+        log_remark("The shared-memory names of %d instance numbers drawn for the %s were all "
+                   "taken by others; the engine cannot start.\n",
+                   MAP_ID_TRIES, object);
+    else
+        log_remark("Shared memory for the %s cannot be created: %s\n", object, strerror(errno));
 }
 
 // Objects of an engine that was killed outright (SIGKILL, with no worker to
@@ -99,21 +121,15 @@ static void unlink_at_exit()
         shm_names_unlink();
 }
 
-// The two objects share one instance number.  The scoreboard is made first:
-// when its name is taken (another engine drew the same number, or a killed one
-// left it), a fresh number is drawn, under which the table is made afterwards.
+// The two objects share one instance number. The scoreboard is made first, under a
+// number whose scoreboard name was free; when the table's name under it is taken, both
+// move to a fresh number (scoreboard_renumber).
 void scoreboard_create()
 {
-    build_names(map_id);
-    int fd = shm_open(sb_name, O_RDWR | O_CREAT | O_EXCL, 0600);
-    for (int tries = 0; fd < 0 && errno == EEXIST && tries < 100; tries++) {
-        map_id = draw_map_id();
-        build_names(map_id);
-        fd = shm_open(sb_name, O_RDWR | O_CREAT | O_EXCL, 0600);
-    }
+    int fd = create_scoreboard_object();
     if (fd < 0) {
+        say_names_taken("scoreboard");
         log_printf("CreateFileMapping failed for scoreboard!\n");
-        shm_names_unlink();
         exit(1);
     }
     sb_created = 1;
@@ -137,7 +153,6 @@ void scoreboard_create()
     scoreboard->is_aborted = 1;
     for (int s = 0; s < SPLIT_POINTS; s++)
         scoreboard->split_point[s].sp_stale = 1;
-    map_id_drawn = 1;
     output_lock_hook = output_lock;
     install_cleanup_signals();
 }
@@ -174,6 +189,35 @@ void scoreboard_attach()
     scoreboard = sb;
 }
 
+int scoreboard_renumber()
+{
+    char old_name[64];
+    snprintf(old_name, sizeof old_name, "%s", sb_name);
+    int old_id = map_id;
+    int fd = create_scoreboard_object();
+    void* p = MAP_FAILED;
+    if (fd >= 0 && ftruncate(fd, SCOREBOARD_BYTES) == 0)
+        p = mmap(nullptr, SCOREBOARD_BYTES, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (fd >= 0)
+        close(fd);
+    if (p == MAP_FAILED) {
+        if (fd >= 0)
+            shm_unlink(sb_name);
+        else
+            say_names_taken("transposition table");
+        map_id = old_id;
+        build_names(map_id);
+        return -1;
+    }
+    memcpy(p, scoreboard, SCOREBOARD_BYTES);
+    scoreboard_s* previous = scoreboard;
+    scoreboard = static_cast<scoreboard_s*>(p);
+    munmap(previous, SCOREBOARD_BYTES);
+    shm_unlink(old_name);
+    build_signal_paths();
+    return 0;
+}
+
 void scoreboard_release()
 {
     if (scoreboard) {
@@ -190,7 +234,9 @@ void shm_names_unlink()
     if (sb_created)
         shm_unlink(sb_name);
     sb_created = 0;
-    shm_unlink(tt_name);
+    if (tt_created)
+        shm_unlink(tt_name);
+    tt_created = 0;
 }
 
 // The master removes both names when a signal ends it, then dies of that
@@ -199,26 +245,41 @@ void shm_names_unlink()
 static char sb_path[80];
 static char tt_path[80];
 
+// Only names this process created: another engine's objects are never removed.
+static void build_signal_paths()
+{
+    snprintf(sb_path, sizeof sb_path, "%s%s", sb_created ? "/dev/shm" : "",
+             sb_created ? sb_name : "");
+    snprintf(tt_path, sizeof tt_path, "%s%s", tt_created ? "/dev/shm" : "",
+             tt_created ? tt_name : "");
+}
+
+void scoreboard_table_owned(int owned)
+{
+    tt_created = owned;
+    build_signal_paths();
+}
+
 static void cleanup_on_signal(int sig)
 {
-    unlink(sb_path);
-    unlink(tt_path);
+    if (sb_path[0])
+        unlink(sb_path);
+    if (tt_path[0])
+        unlink(tt_path);
     signal(sig, SIG_DFL);
     raise(sig);
 }
 
-// The master's first call, right after the random generator is seeded: the
-// instance number is drawn here.
+// The master's first call, right after the random generator is seeded, also removes
+// what killed engines left behind; scoreboard_create then draws the instance number.
 void install_cleanup_signals()
 {
-    if (is_master && !map_id_drawn) {
+    if (is_master && !stale_collected) {
         collect_stale_objects();
-        map_id = draw_map_id();
-        map_id_drawn = 1;
+        stale_collected = 1;
     }
     build_names(map_id);
-    snprintf(sb_path, sizeof sb_path, "/dev/shm%s", sb_name);
-    snprintf(tt_path, sizeof tt_path, "/dev/shm%s", tt_name);
+    build_signal_paths();
     const int sigs[] = {SIGTERM, SIGHUP, SIGINT};
     for (int sig : sigs) {
         struct sigaction old;

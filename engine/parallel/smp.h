@@ -206,8 +206,17 @@ inline int smp_active()
 }
 
 // Shared memory of the scoreboard.
-int draw_map_id();              // an instance number whose names are free
-void scoreboard_create();       // master: exits with status 1 on failure
+// Instance numbers tried before the engine gives up on shared memory.
+constexpr int MAP_ID_TRIES = 100;
+int draw_map_id();        // a random instance number from a large space
+void scoreboard_create(); // master: exits with status 1 on failure
+// master, before workers start: moves the scoreboard to a fresh instance number whose
+// scoreboard name is free (the table's name under map_id was taken). 0 on success, -1
+// (with a remark) when no number could be had; map_id is then unchanged.
+int scoreboard_renumber();
+// master: whether this process created the table object under map_id, whose name the
+// master's exit and cleanup signals remove only then.
+void scoreboard_table_owned(int owned);
 void scoreboard_attach();       // worker: exits with status 1 on failure
 void scoreboard_release();      // unmap (and in the master unlink)
 void shm_names_unlink();        // unlink both shared objects of map_id

@@ -244,9 +244,9 @@ void master_ready()
 
 static int parse_number(const char* text, int lo, int hi, int* out)
 {
-    if (!text || !*text || strlen(text) > 9)
+    if (!text || !*text || strlen(text) > 10)
         return 0;
-    int v = 0;
+    long long v = 0;
     for (const char* c = text; *c; c++) {
         if (*c < '0' || *c > '9')
             return 0;
@@ -254,7 +254,7 @@ static int parse_number(const char* text, int lo, int hi, int* out)
     }
     if (v < lo || v > hi)
         return 0;
-    *out = v;
+    *out = (int)v;
     return 1;
 }
 
@@ -268,11 +268,11 @@ void parse_worker_command_line(int argc, char** argv)
     is_master = 0;
     int n = 0, id = 0;
     if (argc != 4 || !parse_number(argv[2], 1, MAX_CPUS - 1, &n) ||
-        !parse_number(argv[3], 0, 19999, &id)) {
+        !parse_number(argv[3], 0, INT_MAX, &id)) {
         dprintf(2,
-                "usage: %s smp <worker 1..%d> <instance 0..19999>\n"
+                "usage: %s smp <worker 1..%d> <instance 0..%d>\n"
                 "(workers are started by the engine itself)\n",
-                argc > 0 ? argv[0] : "quillon", MAX_CPUS - 1);
+                argc > 0 ? argv[0] : "quillon", MAX_CPUS - 1, INT_MAX);
         exit(1);
     }
     proc_id = n;

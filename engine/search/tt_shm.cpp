@@ -9,6 +9,7 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "game/log.h"
 #include "parallel/smp.h"
@@ -51,17 +52,30 @@ bool shm_has_room(int fd, size_t bytes)
 int create_mapping(size_t bytes)
 {
     int fd = -1;
-    // The scoreboard was made first under this instance number, which draw_map_id chose
-    // with both names free.
-    for (int tries = 0; tries < 1000; tries++) {
+    // The scoreboard was made first under this instance number. When the table's name
+    // under it is taken, the scoreboard moves to a fresh number and the table follows, so
+    // that both keep one number (the workers find them by it).
+    // Without a scoreboard (a test of the table alone) only the table's number changes.
+    int said = 0;
+    for (int tries = 0; tries < MAP_ID_TRIES; tries++) {
         make_name(map_id);
         fd = shm_open(tt_name, O_CREAT | O_EXCL | O_RDWR, 0600);
         if (fd >= 0 || errno != EEXIST)
             break;
-        map_id = draw_map_id();
+        if (!scoreboard)
+            map_id = draw_map_id();
+        else if (scoreboard_renumber() != 0) {
+            said = 1;
+            break;
+        }
     }
-    if (fd < 0)
+    if (fd < 0) {
+        if (!said)
+            log_remark("Shared memory for the transposition table cannot be created: %s\n",
+                       errno == EEXIST ? "every instance number drawn was taken" : strerror(errno));
         return 1;
+    }
+    scoreboard_table_owned(1);
     // A table larger than the shared-memory file system has room for fails here with a
     // message instead of faulting later when a page is touched. The pages themselves are
     // not reserved now: a new object reads as zero, and each page is had at its first write,
@@ -69,12 +83,14 @@ int create_mapping(size_t bytes)
     if (!shm_has_room(fd, bytes) || ftruncate(fd, (off_t)bytes) != 0) {
         close(fd);
         shm_unlink(tt_name);
+        scoreboard_table_owned(0);
         return 2;
     }
     void* base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (base == MAP_FAILED) {
         close(fd);
         shm_unlink(tt_name);
+        scoreboard_table_owned(0);
         return 2;
     }
     tt_fd = fd;
@@ -156,8 +172,10 @@ void tt_release()
 
 void tt_unlink_name()
 {
-    if (tt_owner && tt_name[0])
+    if (tt_owner && tt_name[0]) {
         shm_unlink(tt_name);
+        scoreboard_table_owned(0);
+    }
     tt_owner = 0;
 }
 

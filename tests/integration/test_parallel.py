@@ -356,3 +356,49 @@ def test_searches_with_several_processes(cpus):
     finally:
         single.kill()
         multi.kill()
+
+
+def private_shm_available():
+    try:
+        return subprocess.run(["unshare", "-m", "sh", "-c", "mount -t tmpfs tmpfs /dev/shm"],
+                              capture_output=True, timeout=10).returncode == 0
+    except (OSError, subprocess.TimeoutExpired):
+        return False
+
+
+PLANT = ("import os\n"
+         "for i in range(20000):\n"
+         "    os.close(os.open('/dev/shm/QuillonSBMapFile_Hash%d' % i, os.O_CREAT | os.O_RDWR, 0o600))\n"
+         "    os.close(os.open('/dev/shm/QuillonMapFile_Hash%d' % i, os.O_CREAT | os.O_RDWR, 0o600))\n")
+
+
+@pytest.mark.skipif(not private_shm_available(), reason="needs a private mount namespace (root)")
+def test_names_taken_by_another_user_never_lock_the_engine_out():
+    # In a /dev/shm of its own, every name another user can create in half a second (the
+    # whole instance space of old) is taken first; the engine still starts and searches
+    # with its workers, both objects under one number.
+    directory = tempfile.mkdtemp(prefix="quillon-shm-")
+    with open(os.path.join(directory, "quillon.rc"), "w") as f:
+        f.write(rc_text(3))
+    with open(os.path.join(directory, "plant.py"), "w") as f:
+        f.write(PLANT)
+    script = f"mount -t tmpfs tmpfs /dev/shm && python3 plant.py && exec {ENGINE}"
+    proc = subprocess.Popen(["unshare", "-m", "sh", "-c", script], cwd=directory,
+                            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    e = Engine.__new__(Engine)
+    e.dir, e.proc, e.buffer = directory, proc, b""
+    try:
+        e.uci()
+        kids = workers_of(e, 2, timeout=20)
+        instances = {a[3] for a in kids.values()}
+        assert len(instances) == 1
+        instance = int(instances.pop())
+        shm = f"/proc/{proc.pid}/root/dev/shm"
+        assert os.path.exists(f"{shm}/QuillonSBMapFile_Hash{instance}")
+        assert os.path.exists(f"{shm}/QuillonMapFile_Hash{instance}")
+        e.send("position startpos")
+        e.send("go depth 6")
+        assert e.read_until(r"^bestmove", timeout=60)[-1].split()[1] != "0000"
+        assert e.quit() == 0
+    finally:
+        e.kill()

@@ -377,27 +377,92 @@ TEST_F(parallel_test, cpu_count_out_of_range_means_alone)
     cpu_count = saved;
 }
 
-// A scoreboard name already taken (another engine, or one killed outright)
-// is never shared: the master moves to another instance number.
-TEST(parallel_shm, taken_name_draws_another_instance)
+// Shared-memory names taken by others (another engine, one killed outright, or a user
+// who created them on purpose) are never shared nor removed: the master draws another
+// instance number, the table moves with its scoreboard, and when every number drawn is
+// taken the engine gives up with status 1. QUILLON_INSTANCE_SPACE narrows the numbers to
+// the highest few, so that the names can be made to collide; each case runs in a child.
+struct instance_case {
+    const char* what;
+    int space;
+    int taken_scoreboards; // scoreboard names of the first n numbers taken
+    int taken_tables;      // table names of the first n numbers taken
+    int status;            // exit status of the start-up
+    int instance;          // the number both objects end under (status 0)
+};
+
+// The name of the id-th number of a narrowed space of the given size.
+static int narrowed_space = 1;
+static int instance_of(int id)
 {
-    const int taken = 19000 + (int)(getpid() % 900);
-    char name[64];
-    snprintf(name, sizeof name, "/QuillonSBMapFile_Hash%d", taken);
-    int fd = shm_open(name, O_RDWR | O_CREAT | O_EXCL, 0600);
-    ASSERT_GE(fd, 0);
-    close(fd);
-    map_id = taken;
+    return 0x7fffffff - narrowed_space + id;
+}
+static void name_of(char* out, size_t size, const char* kind, int id)
+{
+    snprintf(out, size, "/Quillon%sMapFile_Hash%d", kind, instance_of(id));
+}
+
+// Starts like the master (scoreboard, then table) and checks that both objects share one
+// number; exits with 0 when they do.
+static void start_up_in_child(int expected_instance)
+{
+    dup2(2, 1); // the engine's messages, where the death test reads them
     is_master = 1;
+    tt_entries = 1024;
     scoreboard_create();
-    ASSERT_NE(scoreboard, nullptr);
-    EXPECT_NE(map_id, taken);
-    EXPECT_EQ(scoreboard->master_pid, (int32_t)getpid());
-    char mine[64];
-    snprintf(mine, sizeof mine, "/dev/shm/QuillonSBMapFile_Hash%d", map_id);
-    EXPECT_EQ(access(mine, F_OK), 0);
+    tt_create();
+    char sb[64], tt[64];
+    snprintf(sb, sizeof sb, "/QuillonSBMapFile_Hash%d", map_id);
+    snprintf(tt, sizeof tt, "/QuillonMapFile_Hash%d", map_id);
+    int fd_sb = shm_open(sb, O_RDONLY, 0), fd_tt = shm_open(tt, O_RDONLY, 0);
+    int ok = map_id == instance_of(expected_instance) && fd_sb >= 0 && fd_tt >= 0 &&
+             scoreboard->master_pid == (int32_t)getpid();
+    tt_release();
     scoreboard_release();
-    EXPECT_NE(access(mine, F_OK), 0);
-    EXPECT_EQ(scoreboard, nullptr);
-    shm_unlink(name);
+    _exit(ok ? 0 : 3);
+}
+
+TEST(parallel_shm, taken_names_draw_another_instance_or_give_up)
+{
+    const instance_case cases[] = {
+        {"free space", 1, 0, 0, 0, 0},
+        {"scoreboard names taken", 3, 2, 0, 0, 2},
+        {"table names taken: the scoreboard moves along", 4, 0, 3, 0, 3},
+        {"both kinds taken", 4, 2, 3, 0, 3},
+        {"every scoreboard name taken", 3, 3, 0, 1, 0},
+        {"every table name taken", 3, 0, 3, 1, 0},
+    };
+    for (const instance_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        char number[16];
+        snprintf(number, sizeof number, "%d", c.space);
+        setenv("QUILLON_INSTANCE_SPACE", number, 1);
+        narrowed_space = c.space;
+        for (int kind = 0; kind < 2; kind++)
+            for (int id = 0; id < (kind ? c.taken_tables : c.taken_scoreboards); id++) {
+                char name[64];
+                name_of(name, sizeof name, kind ? "" : "SB", id);
+                int fd = shm_open(name, O_RDWR | O_CREAT, 0600);
+                ASSERT_GE(fd, 0);
+                close(fd);
+            }
+        if (c.status == 0)
+            EXPECT_EXIT(start_up_in_child(c.instance), ::testing::ExitedWithCode(0), "");
+        else
+            EXPECT_EXIT(start_up_in_child(-1), ::testing::ExitedWithCode(c.status),
+                        "were all taken|every instance number drawn was taken");
+        // The names taken by others are still there; nothing of the child's is left.
+        for (int kind = 0; kind < 2; kind++)
+            for (int id = 0; id < c.space; id++) {
+                char name[64];
+                name_of(name, sizeof name, kind ? "" : "SB", id);
+                int taken = id < (kind ? c.taken_tables : c.taken_scoreboards);
+                int fd = shm_open(name, O_RDONLY, 0);
+                EXPECT_EQ(fd >= 0, taken) << name;
+                if (fd >= 0)
+                    close(fd);
+                shm_unlink(name);
+            }
+    }
+    unsetenv("QUILLON_INSTANCE_SPACE");
 }
