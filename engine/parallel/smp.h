@@ -125,8 +125,9 @@ static_assert(sizeof(split_point_s) == 13000, "a split point is 13,000 bytes");
 // of different processes never share a cache line.
 struct sb_busy_line_s {
     int32_t busy;
-    int32_t working; // a worker is away from its polling loop (helping at a split point)
-    int32_t unused[30];
+    int32_t working;   // a worker is away from its polling loop (helping at a split point)
+    int32_t heartbeat; // counted up by a live worker while it searches, waits or polls
+    int32_t unused[29];
 };
 struct sb_nodes_line_s {
     uint64_t nodes;
@@ -231,6 +232,20 @@ void stop_all_workers();
 void reap_dead_workers();    // report and forget workers that have exited
 void restart_lost_workers(); // start again the workers that ended by themselves
 void master_ready();         // just before the command loop
+
+// A worker is alive but not running (stopped, swapped out, stuck) when its heartbeat has
+// not moved for limit_ms during a search (a live one beats all the time, idle or not).
+// The master polls this while it searches and wherever it waits for helpers: such a
+// worker is said once, killed, no longer waited for (its split points are marked as
+// pruned) and started again at the next search. A negative limit starts the watch afresh,
+// as every search does when it wakes the workers.
+void check_stalled_workers(int limit_ms);
+inline void worker_heartbeat()
+{
+    int32_t* beat = &scoreboard->proc_busy[proc_id].heartbeat;
+    uint32_t next = (uint32_t)__atomic_load_n(beat, __ATOMIC_RELAXED) + 1u;
+    __atomic_store_n(beat, (int32_t)(next ? next : 1u), __ATOMIC_RELAXED); // 0: not started
+}
 
 // Fills the scoreboard's settings block just before workers start (the search installs
 // its copy of the settings here); spawn_workers calls it.

@@ -10,14 +10,15 @@
 #include <time.h>
 #include <unistd.h>
 
-// Taking a lock exchanges 1 into the word; while another process holds it we
+// Taking a lock exchanges the taker's process number + 1 into the word (so that the lock
+// of a worker killed while holding it can be freed); while another process holds it we
 // spin on plain loads with the pause hint, so the cache line is not bounced.
 // On a machine with more runnable processes than processors the holder may
 // have lost its processor; after a while the spinner yields its own.
 void sb_lock_acquire(int32_t* word)
 {
     unsigned spins = 0;
-    while (__atomic_exchange_n(word, 1, __ATOMIC_ACQUIRE) != 0) {
+    while (__atomic_exchange_n(word, proc_id + 1, __ATOMIC_ACQUIRE) != 0) {
         while (__atomic_load_n(word, __ATOMIC_RELAXED) != 0) {
             cpu_pause();
             if (++spins > 2048)

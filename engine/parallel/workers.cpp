@@ -10,6 +10,7 @@
 #include <string.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <bits/types/sig_atomic_t.h>
 #include <stdint.h>
@@ -22,8 +23,9 @@ extern char** environ;
 
 void (*settings_block_writer)() = nullptr;
 
-static pid_t worker_pid[MAX_CPUS]; // 0: no process in this slot
-static int worker_lost[MAX_CPUS];  // ended by itself; restarted at the next search
+static pid_t worker_pid[MAX_CPUS];   // 0: no process in this slot
+static int worker_lost[MAX_CPUS];    // ended by itself; restarted at the next search
+static int worker_stalled[MAX_CPUS]; // killed for not running; its end is not reported again
 
 // The output routine turns these remarks into comments of the protocol.
 static void report(const char* text, int n)
@@ -76,6 +78,8 @@ static int spawn_one(int n)
     }
     worker_pid[n] = pid;
     worker_lost[n] = 0;
+    worker_stalled[n] = 0;
+    sb_write(&scoreboard->proc_busy[n].heartbeat, 0);
     return 1;
 }
 
@@ -133,11 +137,67 @@ void reap_dead_workers()
     for (int i = 1; i < cpu_count; i++) {
         if (worker_pid[i] > 0 && reap_one(i, 0)) {
             worker_lost[i] = 1;
-            report("Worker %d ended unexpectedly.\n", i);
+            if (!worker_stalled[i])
+                report("Worker %d ended unexpectedly.\n", i);
             sb_take();
             sb_write(&scoreboard->proc_busy[i].busy, 0);
             sb_write(&scoreboard->proc_busy[i].working, 0);
             sb_give();
+        }
+    }
+}
+
+static int64_t monotonic_ms()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (int64_t)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+// The worker is killed at once rather than only left alone: a stopped process that
+// resumes later would write into split points that are no longer its own. Nothing here
+// takes the scoreboard lock, which the stalled worker may hold (it is freed if so).
+static void give_up_on_worker(int i)
+{
+    report("Worker %d does not respond; the search goes on without it, and it is started "
+           "again at the next search.\n",
+           i);
+    kill(worker_pid[i], SIGKILL);
+    worker_stalled[i] = 1;
+    worker_lost[i] = 1;
+    for (int s = 0; s < SPLIT_POINTS; s++) {
+        split_point_s* sp = &scoreboard->split_point[s];
+        int count = sb_read(&sp->sp_helper_count);
+        for (int k = 0; k < count && k < MAX_CPUS; k++)
+            if (sb_read(&sp->sp_helpers[k]) == i)
+                sb_write(&sp->sp_pruned, 1);
+    }
+    sb_write(&scoreboard->proc_busy[i].busy, 0);
+    sb_write(&scoreboard->proc_busy[i].working, 0);
+    int32_t held = i + 1;
+    __atomic_compare_exchange_n(&scoreboard->sb_lock, &held, 0, false, __ATOMIC_RELEASE,
+                                __ATOMIC_RELAXED);
+}
+
+static int32_t beat_seen[MAX_CPUS];
+static int64_t beat_seen_ms[MAX_CPUS];
+
+void check_stalled_workers(int limit_ms)
+{
+    if (!is_master || !workers_running || !scoreboard)
+        return;
+    int64_t now = monotonic_ms();
+    for (int i = 1; i < cpu_count && i < MAX_CPUS; i++) {
+        if (worker_pid[i] <= 0 || worker_stalled[i])
+            continue;
+        // A worker that has not reached its polling loop yet (still loading tables, say)
+        // has not beaten at all and is not watched.
+        int32_t beat = sb_read(&scoreboard->proc_busy[i].heartbeat);
+        if (beat != beat_seen[i] || beat == 0 || limit_ms < 0) {
+            beat_seen[i] = beat;
+            beat_seen_ms[i] = now;
+        } else if (now - beat_seen_ms[i] >= limit_ms) {
+            give_up_on_worker(i);
         }
     }
 }

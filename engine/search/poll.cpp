@@ -8,6 +8,7 @@
 #include "game/log.h"
 #include "parallel/smp.h"
 #include "search/search.h"
+#include "search/smp_search.h"
 
 namespace
 {
@@ -78,8 +79,14 @@ int elapsed_millis()
 
 int search_poll()
 {
-    if (!is_master)
+    // A worker only shows it is alive, once per 2^10 nodes.
+    if (!is_master) {
+        if (smp_active() && (nodes >> 10) != last_poll_block) {
+            last_poll_block = nodes >> 10;
+            worker_heartbeat();
+        }
         return 0;
+    }
     // The node limit is tested at every call (with the other processes' count of the last
     // poll), so that one process stops at the limit exactly; never before a first result.
     if (node_limit && nodes + other_nodes >= node_limit && completed_depth >= 1) {
@@ -105,6 +112,10 @@ int search_poll()
 
     if (node_limit)
         other_nodes = all_process_nodes() - nodes;
+
+    // Helpers that stopped running are given up on as soon as they are noticed.
+    if (smp_active())
+        check_stalled_workers(stall_limit_ms());
 
     // 1. Input that must be handled stops the search, once the first iteration is done.
     if (!bench_mode && (stop_waiting || input_pending())) {

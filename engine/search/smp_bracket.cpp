@@ -29,8 +29,19 @@ void smp_search_begin()
             scoreboard->proc_nodes[i].unused[k] = 0;
     }
     sb_write(&scoreboard->master_idle, 0);
-    if (smp_active())
+    if (smp_active()) {
         wake_idle_workers();
+        check_stalled_workers(-1);
+    }
+}
+
+int stall_limit_ms()
+{
+    // A tenth of the move's time, between 40 ms and a second; a second without a limit.
+    if (time_for_move == NO_TIME_LIMIT || time_for_move <= 0)
+        return 1000;
+    int ms = time_for_move; // centiseconds: a tenth of it in milliseconds
+    return ms < 40 ? 40 : ms > 1000 ? 1000 : ms;
 }
 
 void smp_search_end()
@@ -50,8 +61,9 @@ void smp_search_end()
 
     // Helpers notice the cleared busy flag at their next node and go back to
     // their polling loop; only then are their node counts final.  A helper that
-    // died meanwhile is reaped so it cannot hold the master, and a helper that
-    // does not come back within a second is not waited for any longer.
+    // died meanwhile is reaped so it cannot hold the master, and one that shows
+    // no sign of life for the stall limit is given up (check_stalled_workers).
+    int limit = stall_limit_ms();
     for (int spins = 1, naps = 0;; spins++) {
         int away = 0;
         for (int i = 1; i < search_processes && i < MAX_CPUS; i++)
@@ -60,6 +72,7 @@ void smp_search_end()
             break;
         if ((spins & 1023) == 0) {
             reap_dead_workers();
+            check_stalled_workers(limit);
             if (++naps > 20000)
                 break;
             sleep_one_us();

@@ -66,6 +66,9 @@ void worker_clear_time_exit();   // a helper starts at a split point unstopped
 // for a new search, end when the search is over (stopped or not).
 void smp_search_begin();
 void smp_search_end();
+// How long the master waits for a helper that shows no sign of life: a small share of
+// the move's time.
+int stall_limit_ms();
 
 // What the search asks of the parallel layer.  With one process all of these
 // are trivial: never aborted, always busy, the process's own node count.

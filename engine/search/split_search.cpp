@@ -182,10 +182,11 @@ void split_finish(search_node_s* n)
         if (is_master && (++spins & 1023) == 0) {
             if (search_poll_waiting())
                 break;
+            check_stalled_workers(stall_limit_ms());
             if ((spins & 65535) == 0)
                 reap_dead_workers();
-        } else if (!is_master) {
-            ++spins;
+        } else if (!is_master && (++spins & 1023) == 0) {
+            worker_heartbeat();
         }
     }
     // The busy flag comes back only while the search runs: stop_all_workers

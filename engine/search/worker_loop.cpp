@@ -31,6 +31,7 @@ void worker_main()
     int offers_seen = -1;
     unsigned idle_looks = 0;
     for (;;) {
+        worker_heartbeat();
         cpu_pause();
         if (sb_read(&scoreboard->master_idle))
             sleep_while_master_idle();

@@ -402,3 +402,52 @@ def test_names_taken_by_another_user_never_lock_the_engine_out():
         assert e.quit() == 0
     finally:
         e.kill()
+
+
+def test_stalled_worker_is_given_up_and_replaced():
+    # A worker stopped (SIGSTOP) in the middle of a search is alive but never comes back:
+    # every move at 3 s on the clock still arrives in time, the stall is said once, and
+    # the next search starts a fresh worker in its place.
+    e = Engine(4)
+    victim = None
+    try:
+        e.send("xboard")
+        e.send("protover 2")
+        e.read_until(r"feature .*done=1")
+        kids = workers_of(e, 3)
+        victim = min(kids)
+        e.send("new")
+        e.send("post")
+        e.send("time 1000")
+        e.send("otim 1000")
+        e.send("go")
+        time.sleep(0.15)
+        os.kill(victim, signal.SIGSTOP)
+        lines = e.read_until(r"^move ", timeout=10)
+        clock = 300
+        for ply in range(6):
+            e.send(f"time {clock}")
+            e.send("otim 300")
+            e.send("force")
+            e.send("undo")
+            t = time.time()
+            e.send("go")
+            lines += e.read_until(r"^move ", timeout=10)
+            took = time.time() - t
+            clock -= int(took * 100) + 1
+            assert clock > 0, f"lost on time at move {ply + 1} ({took:.2f} s for the move)"
+        e.send("ping 1")
+        lines += e.read_until(r"^pong 1")
+        assert sum("does not respond" in l for l in lines) == 1, lines
+        assert not any("ended unexpectedly" in l for l in lines)
+        assert wait_gone([victim], 2.0)
+        fresh = workers_of(e, 3)
+        assert victim not in fresh
+        assert e.quit() == 0
+    finally:
+        if victim:
+            try:
+                os.kill(victim, signal.SIGCONT)
+            except ProcessLookupError:
+                pass
+        e.kill()
