@@ -60,6 +60,7 @@ LINK_CASES = [
     ("brain.tmp", None, uci_store_brain, None),
     ("brain.dat", None, xboard_resume_and_save, r"# Refusing brain.dat: it is a symbolic link"),
     ("miss.epd", None, run_suite, r"Refusing miss.epd: it is a symbolic link"),
+    ("run.log", None, "batch", r"Refusing log file run.log: it is a symbolic link"),
     ("quillon.bok", None, import_text_book, r"Refusing quillon.bok: it is a symbolic link"),
     ("quillon.tmp", None, book_compaction, None),
 ]
@@ -81,10 +82,15 @@ def test_planted_links_are_never_written_through(tmp_path, name, rc, action, rem
     os.symlink(victim, run / name)
     if rc is not None:
         (run / "quillon.rc").write_text(rc)
-    e = Engine(str(run))
+    # The unattended suite run: suite, seconds per position, its log.
+    e = Engine(str(run), ("suite.epd", "0.1", "run.log") if action == "batch" else ())
     try:
-        action(e)
-        assert e.quit() == 0
+        if action == "batch":
+            assert e.wait(timeout=60) == 0
+            e.drain(0.3)
+        else:
+            action(e)
+            assert e.quit() == 0
     finally:
         e.kill()
     if remark:
@@ -191,3 +197,40 @@ def test_created_files_are_private(tmp_path):
     for name in ("quillon.log", "standard.lrn", "brain.dat", "quillon.bok"):
         mode = stat.S_IMODE((tmp_path / name).stat().st_mode)
         assert mode == 0o600, (name, oct(mode))
+
+
+# protocol, brain.dat before (None: none), lines sent, remark expected (None: no message),
+# whether brain.dat holds an image afterwards.
+BRAIN_CASES = [
+    ("uci", None, ["setoption name Load brain"], r"^info string Error opening brain.dat$", False),
+    ("uci", b"\x05\x00\x00\x00" + b"\x00" * 32, ["setoption name Load brain"],
+     r"^info string Transposition table size mismatch\.$", False),
+    ("uci", None, ["setoption name Store brain", "setoption name Load brain"], None, True),
+    ("xboard", None, ["resume"], r"^# Error opening brain.dat$", False),
+    ("xboard", None, ["saved", "save game.pgn", "resumed"], None, False),
+    ("xboard", None, ["save", "resume"], None, True),
+    ("xboard", b"", ["resume"], r"^# Transposition table size mismatch\.$", False),
+]
+
+
+@pytest.mark.parametrize("protocol,before,lines,remark,image", BRAIN_CASES)
+def test_brain_messages_are_remarks_and_only_exact_words_act(engine, tmp_path, protocol, before,
+                                                            lines, remark, image):
+    if before is not None:
+        (tmp_path / "brain.dat").write_bytes(before)
+    e = engine()
+    if protocol == "uci":
+        uci_ready(e)
+        e.send(*lines, "isready")
+        out = e.read_until("^readyok")
+    else:
+        e.send("xboard", "protover 2", *lines, "ping 4")
+        out = e.read_until("^pong 4")
+    assert e.quit() == 0
+    brainy = [l for l in out if "brain" in l or "mismatch" in l]
+    if remark is None:
+        assert brainy == []
+    else:
+        assert len(brainy) == 1 and re.match(remark, brainy[0]), brainy
+    path = tmp_path / "brain.dat"
+    assert (path.exists() and path.stat().st_size > 4 + 32 * 1000) == image
