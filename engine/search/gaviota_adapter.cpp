@@ -318,39 +318,54 @@ int egtb_init(const char* path, size_t* bytes)
             p++;
     }
 
-    // 2. The scheme most files use (the newest on a tie): the library reads one scheme.
+    // 2. The schemes by the number of files they have, the newest first on a tie: the
+    //    library reads one scheme, the first of which some directory is wholly sound (a
+    //    damaged file in one scheme's set leaves the complete sets of the others).
     int files[5] = {0, 0, 0, 0, 0};
     for (int i = 0; i < dir_count; i++)
         for (int s = 1; s <= 4; s++)
             files[s] += dirs[i].files[s];
-    int scheme = 0;
-    for (int s = 4; s >= 1; s--)
-        if (files[s] > files[scheme])
-            scheme = s;
-    if (scheme == 0)
-        return 0;
-    egtb_report.scheme = scheme;
-
-    // 3. The directories whose files are all sound.
-#ifdef QUILLON_HAVE_GAVIOTA
-    const char** paths = tbpaths_init();
-    int used = 0;
-    for (int i = 0; i < dir_count; i++) {
-        if (!dirs[i].files[scheme])
+    int order[4], schemes = 0;
+    for (int s = 4; s >= 1; s--) {
+        if (!files[s])
             continue;
-        if (register_dir(dirs[i], scheme)) {
-            paths = tbpaths_add(paths, dirs[i].path);
-            used++;
-        } else {
-            egtb_report.skipped_dirs++;
+        int k = schemes++;
+        for (; k > 0 && files[order[k - 1]] < files[s]; k--)
+            order[k] = order[k - 1];
+        order[k] = s;
+    }
+    if (schemes == 0)
+        return 0;
+    egtb_report.scheme = order[0];
+
+    // 3. The directories of that scheme whose files are all sound.
+#ifdef QUILLON_HAVE_GAVIOTA
+    const char** paths = nullptr;
+    int used = 0, scheme = 0;
+    for (int k = 0; k < schemes && !used; k++) {
+        scheme = order[k];
+        paths = tbpaths_init();
+        for (int i = 0; i < dir_count; i++) {
+            if (!dirs[i].files[scheme])
+                continue;
+            if (register_dir(dirs[i], scheme)) {
+                paths = tbpaths_add(paths, dirs[i].path);
+                used++;
+            } else {
+                egtb_report.skipped_dirs++;
+            }
+        }
+        if (!used || !paths) {
+            tbpaths_done(paths);
+            paths = nullptr;
+            used = 0;
+            table_count = 0;
+            memset(slot_table, 0, sizeof slot_table);
         }
     }
-    if (!used || !paths) {
-        tbpaths_done(paths);
-        table_count = 0;
-        memset(slot_table, 0, sizeof slot_table);
+    if (!used)
         return 0;
-    }
+    egtb_report.scheme = scheme;
     gaviota_paths = paths;
     tb_init(0, scheme, paths);
     gaviota_ready = 1;

@@ -6,6 +6,7 @@ import os
 import random
 import re
 import resource
+import shutil
 import subprocess
 
 import pytest
@@ -155,6 +156,26 @@ def test_broken_table_files(engine, tmp_path):
     e.expect(r"0 piece endgame tablebases found\n")
     e.send("setboard 8/8/8/8/8/2k5/8/K6Q w - - 0 1", "sd 3", "go")
     e.expect(r"EGTB Hits: 0  EGTB Probes: 0", timeout=60)
+    assert e.quit() == 0
+
+
+@needs_tables
+@pytest.mark.parametrize("damaged", ["gtb4", "gtb4 gtb3", "gtb4 gtb3 gtb2"])
+def test_a_damaged_scheme_falls_back_to_the_next_complete_one(engine, tmp_path, damaged):
+    # The tables' root as Debian lays it out (a directory per compression scheme) with one
+    # truncated file in each damaged scheme's set: the next complete scheme is used.
+    root = tmp_path / "root"
+    installed = os.path.dirname(TABLES)
+    for scheme in ("gtb1", "gtb2", "gtb3", "gtb4"):
+        shutil.copytree(os.path.join(installed, scheme), root / scheme)
+        if scheme in damaged.split():
+            name = root / scheme / ("kqk.gtb.cp" + scheme[3])
+            name.write_bytes(name.read_bytes()[:3000])
+    e = uci_engine(engine, path=str(root))
+    assert "3 piece endgame tablebases found" in e.output
+    assert "not a sound table file" in e.output
+    score, hits, _ = uci_search(e, "8/8/8/8/8/2k5/8/K6Q w - - 0 1", 3)
+    assert score.startswith("mate ") and hits > 0
     assert e.quit() == 0
 
 
