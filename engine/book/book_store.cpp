@@ -14,6 +14,7 @@
 
 #include "board/le_bytes.h"
 #include "book/book_store.h"
+#include "game/files.h"
 #include "game/log.h"
 
 FILE* book_file = nullptr;
@@ -175,11 +176,17 @@ static int write_empty_table(FILE* f, int slots)
 // engines that start at once never see a half-written book.
 static int create_new_book(const char* name)
 {
-    char private_name[4200];
-    snprintf(private_name, sizeof private_name, "%s.new%d", name, (int)getpid());
-    FILE* f = fopen(private_name, "w+b");
-    if (!f)
+    char base[4200], private_name[4300];
+    snprintf(base, sizeof base, "%s.new%d", name, (int)getpid());
+    int fd = create_temporary_file(base, private_name, sizeof private_name);
+    FILE* f = fd >= 0 ? fdopen(fd, "w+b") : nullptr;
+    if (!f) {
+        if (fd >= 0) {
+            close(fd);
+            unlink(private_name);
+        }
         return -1;
+    }
     int bad = write_empty_table(f, BOOK_NEW_SLOTS) != 0 || fflush(f) != 0;
     if (fclose(f) != 0)
         bad = 1;
@@ -222,7 +229,7 @@ int book_open(const char* name, int access)
     int told_waiting = 0; // the wait for another engine is reported once
     int attempts = access == BOOK_UPDATE ? 1000 : 20;
     for (int attempt = 0; attempt < attempts; attempt++) {
-        FILE* f = fopen(name, "r+b");
+        FILE* f = fopen_regular_file(name, "r+b", FILE_REPORT);
         if (!f) {
             if (errno == ENOENT) {
                 if (create_new_book(name) == 0)
@@ -246,7 +253,7 @@ int book_open(const char* name, int access)
         // Another engine may have renamed a rewritten book over the one we opened while we
         // waited for the lock: then open the new one.
         struct stat opened, current;
-        if (fstat(fileno(f), &opened) != 0 || stat(name, &current) != 0 ||
+        if (fstat(fileno(f), &opened) != 0 || lstat(name, &current) != 0 ||
             opened.st_ino != current.st_ino || opened.st_dev != current.st_dev) {
             fclose(f);
             continue;
@@ -288,45 +295,47 @@ int book_open(const char* name, int access)
 // stays open and locked (as the new file). 0 on success; on failure the old file is kept.
 static int rewrite_book_file()
 {
-    FILE* t = fopen(BOOK_TMP_NAME, "w+b");
-    if (!t) {
+    // Created exclusively and private, under quillon.tmp when that name is free.
+    char temp_name[4300];
+    int fd = create_temporary_file(BOOK_TMP_NAME, temp_name, sizeof temp_name);
+    FILE* n = fd >= 0 ? fdopen(fd, "w+b") : nullptr;
+    if (!n) {
+        int saved = errno;
+        if (fd >= 0) {
+            close(fd);
+            unlink(temp_name);
+        }
         book_message("Cannot create %s: %s; the book is left as it was.", BOOK_TMP_NAME,
-                     strerror(errno));
+                     strerror(saved));
         return -1;
     }
     unsigned char header[4];
     put32(header, (uint32_t)table_slots);
     size_t bytes = (size_t)BOOK_ENTRY_BYTES * (size_t)table_slots;
-    int bad = fwrite(header, 1, 4, t) != 4 || fwrite(table, 1, bytes, t) != bytes ||
-              fflush(t) != 0 || fsync(fileno(t)) != 0;
+    int bad = fwrite(header, 1, 4, n) != 4 || fwrite(table, 1, bytes, n) != bytes ||
+              fflush(n) != 0 || fsync(fileno(n)) != 0;
     int saved = bad ? errno : 0;
-    if (fclose(t) != 0 && !bad) {
-        bad = 1;
-        saved = errno;
-    }
     if (bad) {
-        unlink(BOOK_TMP_NAME);
-        book_message("Error writing %s: %s; the book is left as it was.", BOOK_TMP_NAME,
+        fclose(n);
+        unlink(temp_name);
+        book_message("Error writing %s: %s; the book is left as it was.", temp_name,
                      strerror(saved));
         return -1;
     }
-    // Open and lock the new file before it takes the book's name, so an engine that opens
-    // the book meanwhile waits for us.
-    FILE* n = fopen(BOOK_TMP_NAME, "r+b");
-    if (!n || !lock_file(n, 1, 0)) {
-        saved = errno;
-        if (n)
-            fclose(n);
-        unlink(BOOK_TMP_NAME);
-        book_message("Cannot reopen %s: %s; the book is left as it was.", BOOK_TMP_NAME,
-                     strerror(saved));
-        return -1;
-    }
-    if (rename(BOOK_TMP_NAME, book_name) != 0) {
+    // The new file is locked before it takes the book's name, so an engine that opens the
+    // book meanwhile waits for us.
+    if (!lock_file(n, 1, 0)) {
         saved = errno;
         fclose(n);
-        unlink(BOOK_TMP_NAME);
-        book_message("Cannot rename %s to %s: %s; the book is left as it was.", BOOK_TMP_NAME,
+        unlink(temp_name);
+        book_message("Cannot lock %s: %s; the book is left as it was.", temp_name, strerror(saved));
+        return -1;
+    }
+    if (rename_temporary_file(fileno(n), temp_name, book_name) != 0) {
+        saved = errno;
+        fclose(n);
+        unlink(temp_name);
+        book_message("Cannot rename %s to %s: %s; the book is left as it was.", temp_name,
                      book_name, strerror(saved));
         return -1;
     }

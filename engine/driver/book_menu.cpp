@@ -12,6 +12,7 @@
 #include "book/book.h"
 #include "book/book_store.h"
 #include "driver/input.h"
+#include "game/files.h"
 #include "game/log.h"
 #include "parallel/smp.h"
 #include "search/tt.h"
@@ -55,7 +56,7 @@ static void menu_build_from_pgn()
     char name[8192];
     log_printf("\nName of PGN book: ");
     read_line(name, sizeof name);
-    FILE* pgn = fopen(name, "r");
+    FILE* pgn = fopen_regular_file(name, "r", FILE_REPORT);
     if (!pgn) {
         // A mistyped name must not end a running engine: report it and go back to the loop.
         log_printf("PGN book not found!\n");
@@ -110,7 +111,7 @@ static void menu_import(const char* prompt, const char* mode, void (*import)(FIL
     char name[8192];
     log_printf("%s", prompt);
     read_line(name, sizeof name);
-    FILE* file = fopen(name, mode);
+    FILE* file = fopen_regular_file(name, mode, FILE_REPORT);
     if (!file) {
         write_stdout("Error reading file.\n", 20);
         return;

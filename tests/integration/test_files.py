@@ -155,6 +155,10 @@ FIFO_CASES = [
      r"Refusing standard.lrn: it is not a regular file"),
     ("brain.dat", lambda d: make_fifo(d / "brain.dat") and None,
      lambda e: e.send("resume"), r"Refusing brain.dat: it is not a regular file"),
+    ("PGN to build from", lambda d: make_fifo(d / "fifo.pgn") and None,
+     lambda e: e.send("book", "1", "fifo.pgn"), r"Refusing fifo.pgn: it is not a regular file"),
+    ("text book to import", lambda d: make_fifo(d / "fifo.txt") and None,
+     lambda e: e.send("book", "2", "fifo.txt"), r"Refusing fifo.txt: it is not a regular file"),
     ("EPD suite", lambda d: make_fifo(d / "fifo.epd") and None,
      lambda e: e.send("test", "fifo.epd", "1"), r"Refusing fifo.epd: it is not a regular file"),
 ]
