@@ -71,7 +71,7 @@ PROBES = [
     ("r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", ""),
     ("rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", ""),
     ("8/P7/8/8/8/8/7k/K7 w - - 0 1", ""),
-    ("4k3/8/8/8/8/8/4p3/R3K2R b KQ - 0 1", "e2e1q"),
+    ("4k3/8/8/8/8/8/4p3/R5KR b - - 0 1", "e2e1q"),
     ("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1", ""),
 ]
 
@@ -105,8 +105,9 @@ class Oracle:
         self.proc.wait()
 
 
-# Lines that switch protocol are left out of sessions whose probes need a known protocol.
-SWITCHES = {"uci", "xboard", "quit", "exit"}
+# Lines that switch protocol are left out of sessions whose probes need a known protocol,
+# and so is "isready", whose answer a probe could not tell from its own.
+SWITCHES = {"uci", "xboard", "quit", "exit", "isready"}
 
 
 def fuzz_line(rng, mode, probing):
@@ -123,7 +124,7 @@ def fuzz_line(rng, mode, probing):
         return None
     if mode == "console" and ("999" in line or "maximum depth" in line.lower()):
         return None
-    if probing and word.split(" ")[0] in SWITCHES:
+    if probing and (word.split(" ")[0] in SWITCHES or "isready" in word):
         return None
     return (line + "\n").encode("latin-1", "replace")
 
@@ -141,6 +142,7 @@ def expect_move(e, pattern, now):
 def probe(e, mode, rng, oracle, stats):
     """Brings the engine back to a known state, sends a position, and judges its move."""
     fen, moves = rng.choice(PROBES)
+    e.drain(0.05)
     if mode == "uci":
         e.send("stop", "isready")
         e.expect("^readyok", timeout=30)
