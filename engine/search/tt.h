@@ -62,7 +62,8 @@ void tt_prefetch();
 int tt_best_index();
 
 // Shared memory. tt_create (master) creates "/QuillonMapFile_Hash<instance>" with
-// O_CREAT | O_EXCL and mode 0600, drawing another instance number when the name is taken;
+// O_CREAT | O_EXCL and mode 0600; when the name is taken the scoreboard moves to a fresh
+// instance number and the table follows it (a bounded number of times, then a message);
 // tt_attach (worker) opens it by name. tt_release unmaps and closes, and in the master
 // also unlinks the name, so a re-creation reuses the same number.
 void tt_create();
