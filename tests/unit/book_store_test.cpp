@@ -475,18 +475,8 @@ TEST_F(book_store_test, failed_rewrite_keeps_the_old_book)
     EXPECT_EQ(book_slot_count(), 4096);
     EXPECT_EQ(read_file("quillon.bok").size(), 49156u); // nothing written yet
 
-    // quillon.tmp cannot be created
-    ASSERT_EQ(mkdir("quillon.tmp", 0755), 0);
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(book_flush(), -1);
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("the book is left as it was"), std::string::npos) << out;
-    EXPECT_EQ(book_slot_count(), 4096);
-    EXPECT_TRUE(book_contains(key_at(7, 1)));
-    EXPECT_EQ(read_file("quillon.bok").size(), 49156u);
-    ASSERT_EQ(rmdir("quillon.tmp"), 0);
-
     // the disk fills up while quillon.tmp is written
+    std::string out;
     struct rlimit saved;
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     signal(SIGXFSZ, SIG_IGN);
@@ -527,12 +517,26 @@ TEST_F(book_store_test, failed_rewrite_keeps_the_old_book)
 
     // a failed close reports it and leaves the old file
     ASSERT_EQ(book_grow(), 0);
-    ASSERT_EQ(mkdir("quillon.tmp", 0755), 0);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    signal(SIGXFSZ, SIG_IGN);
     testing::internal::CaptureStdout();
     EXPECT_EQ(book_close(), -1);
     testing::internal::GetCapturedStdout();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    signal(SIGXFSZ, SIG_DFL);
     EXPECT_EQ(book_file, nullptr);
     EXPECT_EQ(read_file("quillon.bok").size(), 4u + 24u * 4096u);
+
+    // a name taken under quillon.tmp (a stale file, a directory, a planted link) is left
+    // alone: the new table goes through a private name of its own
+    ASSERT_EQ(book_open("quillon.bok"), 1);
+    ASSERT_EQ(book_grow(), 0);
+    ASSERT_EQ(mkdir("quillon.tmp", 0755), 0);
+    EXPECT_EQ(book_close(), 0);
+    EXPECT_EQ(read_file("quillon.bok").size(), 4u + 24u * 8192u);
+    struct stat st;
+    EXPECT_EQ(stat("quillon.tmp", &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
     ASSERT_EQ(rmdir("quillon.tmp"), 0);
 }
 

@@ -194,10 +194,15 @@ TEST_F(personality_test, missing_or_empty_names_do_nothing)
     testing::internal::CaptureStdout();
     load_personality("/nonexistent/dir/none.per");
     load_personality("<empty>");
-    load_personality("/tmp");      // a directory
-    load_personality("/dev/zero"); // a device that never ends a line
     load_personality("");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    // What is no regular file is refused with a message, without reading from it.
+    testing::internal::CaptureStdout();
+    load_personality("/tmp");      // a directory
+    load_personality("/dev/zero"); // a device that never ends a line
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Refusing /tmp: it is not a regular file.\n"
+              "Refusing /dev/zero: it is not a regular file.\n");
     EXPECT_STREQ(personality_name, "Default");
 }
 

@@ -2,10 +2,12 @@
 // bounds, shallow probes, learned entries and the brain.dat image.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -370,12 +372,30 @@ TEST_F(brain_fixture, failed_save_keeps_the_old_image)
 {
     ASSERT_EQ(tt_save(), 1);
     long before = file_size("brain.dat");
-    // brain.tmp cannot be created when a directory holds its name.
-    ASSERT_EQ(mkdir("brain.tmp", 0700), 0);
+    // The disk fills up while the new image is written.
+    struct rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(tt_save(), 0);
+    int written = tt_save();
     std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("brain.dat"), std::string::npos);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
+    signal(SIGXFSZ, SIG_DFL);
+    EXPECT_EQ(written, 0);
+    EXPECT_NE(out.find("Error writing brain.dat"), std::string::npos) << out;
+    EXPECT_EQ(file_size("brain.dat"), before);
+    EXPECT_NE(access("brain.tmp", F_OK), 0);
+
+    // A name taken under brain.tmp (a stale file, a directory, a planted link) is left
+    // alone: the image goes through a private name of its own.
+    ASSERT_EQ(mkdir("brain.tmp", 0700), 0);
+    EXPECT_EQ(tt_save(), 1);
+    struct stat st;
+    EXPECT_EQ(stat("brain.tmp", &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
     rmdir("brain.tmp");
     EXPECT_EQ(file_size("brain.dat"), before);
 }
