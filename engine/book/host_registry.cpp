@@ -2,6 +2,7 @@
 // of the current user as Name=Value files under $XDG_CONFIG_HOME.
 #include "book/host_registry.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -141,9 +142,14 @@ int registry_open_key(const char* key_path, registry_key* key)
     char file[8192];
     if (!registry_key_file(key_path, file, sizeof file))
         return REGISTRY_NOT_FOUND;
-    int fd = open_regular_file(file, O_RDONLY, FILE_REPORT);
-    if (fd < 0)
+    // A key that is no regular file is refused, and said once however often it is looked up.
+    static char refused[8192];
+    int fd = open_regular_file(file, O_RDONLY, strcmp(refused, file) ? FILE_REPORT : FILE_QUIET);
+    if (fd < 0) {
+        if (errno == EINVAL)
+            snprintf(refused, sizeof refused, "%s", file);
         return REGISTRY_NOT_FOUND;
+    }
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size >= REGISTRY_TEXT_SIZE) {
         close(fd);

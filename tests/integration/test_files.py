@@ -114,15 +114,19 @@ def personality_rc(directory):
     return "16\n1\nTB\n0\nq.log\n1\n1\nstyle.per\n"
 
 
+# The book manager's settings under $XDG_CONFIG_HOME.
+HOST_ENTRY = "Veltrana/Tessaline 5.0/{6F1C2E4A-93B5-4D7E-A8C1-5B2F0D9E3A47}"
+
+
 def host_book_settings(directory):
-    entry = directory / "config" / "Quillon"
+    entry = directory / "config" / HOST_ENTRY
     entry.mkdir(parents=True)
     make_fifo(entry / "Quillon 1.6")
     return None
 
 
 def polyglot_book(directory):
-    entry = directory / "config" / "Quillon"
+    entry = directory / "config" / HOST_ENTRY
     entry.mkdir(parents=True)
     make_fifo(directory / "fifo.bin")
     (entry / "Quillon 1.6").write_text(
@@ -131,9 +135,9 @@ def polyglot_book(directory):
 
 
 def play_a_move(e):
+    # The book is read when the engine is to move; the ping after it waits for the move.
     e.expect("Quillon: ")
     e.send("new", "sd 1", "go")
-    e.expect(r"My move|move ", timeout=30)
 
 
 def started(e):
@@ -147,7 +151,8 @@ FIFO_CASES = [
     ("personality", personality_rc, started, r"Refusing style.per: it is not a regular file"),
     ("quillon.bok", lambda d: make_fifo(d / "quillon.bok") and None, play_a_move,
      r"Refusing quillon.bok: it is not a regular file"),
-    ("host book settings", host_book_settings, play_a_move, r"No Book To Open Found!"),
+    ("host book settings", host_book_settings, play_a_move,
+     r"Refusing .*/Quillon 1\.6: it is not a regular file"),
     ("polyglot book", polyglot_book, play_a_move, r"No Book To Open Found!"),
     ("quillon.log", lambda d: make_fifo(d / "quillon.log") and RC_LOG, started,
      r"Refusing log file quillon.log: it is not a regular file"),
