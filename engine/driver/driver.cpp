@@ -1,6 +1,7 @@
 // driver.cpp - start-up of the master (and of workers and the unattended EPD run),
 // the command loop with the engine's turn, and the console commands.
 #include <ctype.h>
+#include <math.h>
 #include <inttypes.h>
 #include <signal.h>
 #include <stdio.h>
@@ -239,6 +240,9 @@ static void print_result_line(int result)
     case 5:
         log_printf("1/2-1/2 {3 fold repetition}\n");
         break;
+    case 1:
+        log_printf("1/2-1/2 {Stalemate}\n");
+        break;
     default:
         log_printf("1/2-1/2 {Draw}\n");
         break;
@@ -258,11 +262,18 @@ void print_nps()
 static void engine_turn()
 {
     pondering = 0;
+    // A ponder search whose move was hit, stopped by a command that ends the game or
+    // changes the position, has nothing left to answer.
+    if (search_withdrawn)
+        return;
     long long start = now_ms();
     move_s move = think();
     last_search_ms = (int)(now_ms() - start);
     last_search_nodes = nodes;
     search_ply = 0;
+    // The same command during the search drops its move: the host never sees it.
+    if (search_withdrawn)
+        return;
     if (uci_mode) {
         force_mode = 1;
         return;
@@ -365,7 +376,7 @@ static void perft_command(const char* args)
 
 void new_game_reset()
 {
-    if (xboard_mode)
+    if (xboard_mode && ics_mode)
         log_printf("tellics set 1 Quillon 1.6 (Feb  2 2004)\n");
     init_board();
     compute_keys();
@@ -457,27 +468,38 @@ static void sd_command(const char* line)
     int depth = personality.max_depth;
     read_bounded(line + 2, &depth, 1, 60);
     personality.max_depth = set_personality_value(SET_MAX_DEPTH, depth);
-    log_printf("New max depth set to: %d\n", personality.max_depth);
+    log_remark("New max depth set to: %d\n", personality.max_depth);
 }
 
+// "st SECONDS": a fixed time per move, fractions of a second included; 0 goes back to the clock.
 static void st_command(const char* line)
 {
-    long seconds = 0;
-    if (sscanf(line + 2, "%ld", &seconds) != 1)
+    const char* text = line + 2;
+    while (*text == ' ' || *text == '\t')
+        text++;
+    char* end;
+    double seconds = strtod(text, &end);
+    if (end == text || !isfinite(seconds)) {
+        if (xboard_mode)
+            log_printf("Error (bad time): %s\n", line);
         return;
+    }
     if (seconds < 0)
         seconds = 0;
     if (seconds > 864000)
         seconds = 864000;
-    fixed_time = seconds > 0 ? fixed_time_with_margin(seconds * 1000) : 0;
+    long long ms = (long long)(seconds * 1000 + 0.5);
+    fixed_time = ms > 0 ? fixed_time_with_margin(ms) : 0;
 }
 
 // ---------------------------------------------------------------- dispatch
 
 void read_bounded(const char* text, int* value, int low, int high)
 {
-    long long v;
-    if (sscanf(text, "%lld", &v) != 1)
+    // strtoll takes a number beyond its range as the nearest one it holds.
+    char* end;
+    long long v = strtoll(text, &end, 10);
+    if (end == text)
         return;
     *value = v < low ? low : v > high ? high : (int)v;
 }
@@ -642,18 +664,17 @@ static void dispatch(char* line, const char* original)
         speed_test();
     else if (starts_with(line, "result", 6))
         xboard_result_command(line);
-    else if (starts_with(line, "ping", 4)) {
-        int n = 0;
-        sscanf(line + 4, "%d", &n);
-        log_printf("pong %d\n", n);
-    } else if (starts_with(line, "fritz", 5))
+    else if (starts_with(line, "ping", 4))
+        xboard_ping_command(line);
+    else if (starts_with(line, "fritz", 5))
         fritz_mode = 1;
     else if (starts_with(line, "reset", 5))
         xboard_reset_command();
     else if (starts_with(line, "setboard", 8))
         setboard_command(original);
-    else if (starts_with(line, ".", 1)) {
-    } else if (starts_with(line, "sd", 2))
+    else if (starts_with(line, ".", 1))
+        xboard_idle_status();
+    else if (starts_with(line, "sd", 2))
         sd_command(line);
     else if (is_exactly(line, "save"))
         tt_save();
@@ -663,8 +684,20 @@ static void dispatch(char* line, const char* original)
         xboard_protover_command();
     else if (starts_with(line, "accepted", 8)) {
     } else if (starts_with(line, "rejected", 8))
-        log_printf("Interface does not support a required feature...expect trouble.\n");
-    else if (is_exactly(line, "help"))
+        log_remark("The interface refused the feature%s\n", line + 8);
+    else if (xboard_mode && starts_with(line, "memory", 6))
+        xboard_memory_command(line);
+    else if (xboard_mode && starts_with(line, "cores", 5))
+        xboard_cores_command(line);
+    else if (xboard_mode && starts_with(line, "option", 6))
+        xboard_option_command(original);
+    else if (xboard_mode && (is_exactly(line, "ics") || starts_with(line, "ics ", 4)))
+        xboard_ics_command(original);
+    else if (xboard_mode && is_exactly(line, "hint"))
+        xboard_hint_command();
+    else if (xboard_mode && (is_exactly(line, "computer") || starts_with(line, "name", 4))) {
+        // The engine plays every opponent alike.
+    } else if (is_exactly(line, "help"))
         help_command();
     else if (is_exactly(line, "ucinewgame"))
         uci_newgame_command();
@@ -688,8 +721,8 @@ static void dispatch(char* line, const char* original)
         eval_report();
     else if (starts_with(line, "bench", 5))
         bench_command(line + 5);
-    else if (xboard_mode && starts_with(line, "nps ", 4))
-        log_printf("Error (unknown command): nps\n");
+    else if (xboard_mode)
+        log_printf("Error (unknown command): %s\n", original);
     else if (!xboard_mode && !uci_mode)
         log_printf("Illegal move: %s\n", original);
 }
@@ -704,10 +737,15 @@ void handle_line(char* raw)
         user_move(line);
         return;
     }
+    if (line[0] == 0)
+        return;
     snprintf(original_line, sizeof original_line, "%s", line);
     if (!strstr(line, "setboard") && !strstr(line, "position"))
         for (char* c = line; *c; c++)
             *c = (char)tolower((unsigned char)*c);
+    // The command that withdrew a search's move is handled now.
+    if (search_withdrawn && withdraws_the_move(line))
+        search_withdrawn = 0;
     dispatch(line, original_line);
 }
 
@@ -730,7 +768,8 @@ static void command_loop()
             log_printf("Quillon: ");
         } else {
             if (((ponder_enabled && !force_mode && game_ply > 0) || analyze_mode) && !edit_mode &&
-                !position_refused && game_result == 0 && !uci_mode) {
+                !position_refused && game_result == 0 && !uci_mode &&
+                (!analyze_mode || analysis_has_moves(0))) {
                 pondering = 1;
                 think();
                 search_ply = 0;

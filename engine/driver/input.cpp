@@ -15,6 +15,8 @@
 #include "search/tt.h"
 #include "driver/protocols.h"
 
+int search_withdrawn = 0;
+
 static char requeued_line[INPUT_LINE_SIZE]; // a queued line taken out and put back
 
 // A ponder search turns into a normal one: the time for the move is counted from now
@@ -64,10 +66,8 @@ static int queue_holds_a_change()
 
 static void answer_ping(const char* line)
 {
-    int n = 0;
-    sscanf(line + 4, "%d", &n);
     apply_queued_clocks();
-    log_printf("pong %d\n", n);
+    xboard_ping_command(line);
 }
 
 // A "setoption name MultiPV value N" line during a search changes the lines at once.
@@ -147,6 +147,20 @@ static int uci_search_line(char* line)
     return 0;
 }
 
+int withdraws_the_move(const char* p)
+{
+    return is_exactly(p, "force") || is_exactly(p, "new") || starts_with(p, "result", 6) ||
+           is_exactly(p, "undo") || is_exactly(p, "remove") || starts_with(p, "setboard", 8) ||
+           is_exactly(p, "edit") || is_exactly(p, "quit");
+}
+
+// Display switches and clocks, which never stop a search.
+static int display_or_clock(const char* p)
+{
+    return starts_with(p, "time", 4) || starts_with(p, "otim", 4) || is_exactly(p, "post") ||
+           is_exactly(p, "nopost") || is_exactly(p, "hard");
+}
+
 // xboard: "?" moves now, "." reports, "ping" is answered while pondering or analysing;
 // while pondering the expected move and the clocks keep the search going.
 static int xboard_search_line(char* line)
@@ -168,7 +182,9 @@ static int xboard_search_line(char* line)
     }
     if (p[0] == 0)
         return 0;
-    int thinking_on_our_time = !pondering && !analyze_mode;
+    // After a ponder hit the search runs on the engine's own time, its move still to come.
+    int ponder_was_hit = pondering && !analyze_mode && time_for_move != NO_TIME_LIMIT;
+    int thinking_on_our_time = (!pondering && !analyze_mode) || ponder_was_hit;
     if (starts_with(p, "ping", 4) && !thinking_on_our_time) {
         // "pong" promises that every earlier line is done: with a move or "force" still
         // waiting in the queue, the ping waits behind them.
@@ -180,39 +196,48 @@ static int xboard_search_line(char* line)
         queue_line(line);
         return 0;
     }
+    if (is_exactly(p, "save")) {
+        tt_save();
+        return 0;
+    }
+    if (is_exactly(p, "restore")) {
+        tt_load();
+        return 0;
+    }
+    if (thinking_on_our_time) {
+        // The game ends or the position changes under the search: it stops, and its move
+        // is not played.
+        if (withdraws_the_move(p)) {
+            search_withdrawn = 1;
+            queue_line(line);
+            return 1;
+        }
+        // Everything else waits until the move is out ("easy" included: it ends the
+        // pondering that would follow the move).
+        queue_line(line);
+        return 0;
+    }
     if (pondering && !analyze_mode) {
         if (ponder_text[0] && strcmp(p, ponder_text) == 0) {
+            // The clocks that came with the move count for the time of the answer.
+            apply_queued_clocks();
             ponder_hit();
             // The loop plays the move after the search, which then answers at once.
             pondering = 1;
             queue_line(p);
             return 0;
         }
-        if (starts_with(p, "time", 4) || starts_with(p, "otim", 4) || is_exactly(p, "post") ||
-            is_exactly(p, "nopost") || is_exactly(p, "hard") || is_exactly(p, "easy")) {
+        if (display_or_clock(p)) {
             queue_line(p);
             return 0;
         }
-        if (is_exactly(p, "save")) {
-            tt_save();
+        if (is_exactly(p, "hint")) {
+            xboard_hint_command();
             return 0;
         }
-        if (is_exactly(p, "restore")) {
-            tt_load();
-            return 0;
-        }
+        // "easy" and every other command end the ponder search.
         queue_line(line);
         return 1;
-    }
-    if (thinking_on_our_time) {
-        // Clocks, "ping" and display switches wait until the move is out.
-        if (starts_with(p, "time", 4) || starts_with(p, "otim", 4) || starts_with(p, "ping", 4) ||
-            is_exactly(p, "post") || is_exactly(p, "nopost") || is_exactly(p, "hard") ||
-            is_exactly(p, "easy") || is_exactly(p, "random") || starts_with(p, "rating", 6) ||
-            starts_with(p, "computer", 8) || starts_with(p, "name", 4)) {
-            queue_line(line);
-            return 0;
-        }
     }
     queue_line(line);
     return 1;

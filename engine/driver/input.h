@@ -11,3 +11,11 @@ void read_line(char* buffer, int size);
 // Classifies one line read while a search runs; 1 when the search must stop. Handles
 // "?", ".", ponder hits, clocks, "ping", "isready", MultiPV and brain.dat lines itself.
 int search_input_line(char* line);
+
+// Set when a line read during the engine's own search (or after a ponder hit) ends the game
+// or changes the position: the search's move is dropped. The commands that set it clear it
+// when the loop handles them.
+extern int search_withdrawn;
+// Whether a line (lower case) is one of those commands: "force", "new", "result", "undo",
+// "remove", "setboard", "edit", "quit".
+int withdraws_the_move(const char* line);

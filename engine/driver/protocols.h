@@ -4,6 +4,16 @@
 // xboard (xboard.cpp).
 void xboard_command();
 void xboard_protover_command();
+void xboard_ping_command(const char* line); // "pong N" with N as it was sent
+void xboard_memory_command(const char* line);
+void xboard_cores_command(const char* line);
+void xboard_option_command(const char* original);
+void xboard_ics_command(const char* line);
+void xboard_idle_status(); // "." with no search running
+void xboard_hint_command();
+// Analysis in a position without a legal move answers with a thinking line (once per
+// position; fresh starts anew); 1 when there is a move to search.
+int analysis_has_moves(int fresh);
 void xboard_time_command(const char* line);
 void xboard_level_command(const char* line);
 void xboard_rating_command(const char* line);

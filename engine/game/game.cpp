@@ -10,6 +10,7 @@ int ponder_enabled = 1;
 int force_mode = 0;
 int engine_side = 0;
 int uci_hold_bestmove = 0;
+int ics_mode = 0;
 
 int time_left = 30000;
 int opponent_time = 0;

@@ -12,6 +12,7 @@ extern int ponder_enabled;    // think on the opponent's time
 extern int force_mode;        // the engine does not move by itself
 extern int engine_side;       // 1 engine plays white, 0 black
 extern int uci_hold_bestmove; // a UCI "go infinite"/"go ponder" holds its "bestmove"
+extern int ics_mode;          // xboard: playing on a chess server ("ics HOST", not "-")
 
 // Clocks (centiseconds unless stated).
 extern int time_left;

@@ -707,8 +707,8 @@ move_s think()
         }
     }
 
-    // j. ICS lines.
-    if (post_thinking && xboard_mode && time_for_move != NO_TIME_LIMIT &&
+    // j. ICS lines, when the engine plays on a chess server.
+    if (post_thinking && xboard_mode && ics_mode && time_for_move != NO_TIME_LIMIT &&
         !(game_result >= 1 && game_result <= 5) && is_master) {
         if (score > MATE - 400)
             log_printf("tellics kibitz Mate in %d\n", (MATE - score) / 2);
