@@ -574,9 +574,14 @@ static void test_command()
 //   24 variant          prefix 7    50 isready          prefix 7
 //   25 analyze          prefix 7    51 stop             prefix 4
 //   26 undo             prefix 4    52 setoption name   prefix 14
-//                                   53 position         prefix 8
-//                                   54 go               prefix 2
-//                                   55 eval             exact
+//   xboard only, after 44:          53 position         prefix 8
+//   44a memory          prefix 6    54 go               prefix 2
+//   44b cores           prefix 5    55 eval             exact
+//   44c egtpath         prefix 7    then under xboard every other line is
+//   44d option          prefix 6    "Error (unknown command): ..."
+//   44e ics             word
+//   44f hint            exact
+//   44g computer, name  exact, prefix 4
 static void dispatch(char* line, const char* original)
 {
     // While a position is being edited, or after it was refused, nothing may search it or
