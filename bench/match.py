@@ -3,7 +3,8 @@
 
     bench/match.py [--quillon build/quillon] [--games 50] [--tc 5+0.1 | --st 1]
                    [--pairings fairymax,phalanx,gnuchess,toga2] [--ponder | --ponder-half]
-                   [--concurrency 12] [--option NAME=VALUE ...] [--log DIR] [--pgn DIR]
+                   [--concurrency 12] [--option NAME=VALUE ...] [--init LINE ...]
+                   [--log DIR] [--pgn DIR]
 
 Each pairing plays --games games from a shuffled set of short openings (colours swapped on
 each opening). Quillon speaks xboard against the xboard engines (fairymax, phalanx,
@@ -209,6 +210,8 @@ def run_pairing(args, key, games, ponder, openings, tag):
     a = ["--engine", f"cmd={args.quillon}", f"proto={aproto}", "name=Quillon"]
     for opt in args.option:
         a.append(f"option.{opt}")
+    for line in args.init:
+        a.append(f"initstr={line}")
     if ponder:
         a.append("ponder=on")
     b = ["--engine", f"cmd={cmd}", f"proto={bproto}", *(f"option.{o}" for o in bopts)]
@@ -332,6 +335,8 @@ def main():
     ap.add_argument("--ponder-half", action="store_true",
                     help="Quillon ponders in half of each pairing's games")
     add_runner_arguments(ap, concurrency=8)
+    ap.add_argument("--init", action="append", default=[],
+                    help='a line Quillon gets after the handshake, e.g. "cores 4" (repeatable)')
     ap.add_argument("--check-leftovers", action="store_true",
                     help="report engine processes and /dev/shm objects left behind")
     ap.add_argument("--verbose", action="store_true")

@@ -5,7 +5,10 @@
 #
 #   bench/xboard_gui.sh [QUILLON] [GAMES] [OUTDIR]
 #
-# Three matches of GAMES games each (default 2), at 20 s + 0.2 s per move, pondering on:
+# Three matches of GAMES games each (default 2), at 20 s + 0.2 s per move, pondering on, with
+# the GUI setting the engines' memory, cores and tablebase path from its command line
+# (-defaultHashSize, -defaultCacheSizeEGTB, -smpCores, -egtFormats; the UCI side gets them
+# through polyglot):
 #   xb:  Quillon over xboard against phalanx (or $XB_OPPONENT)
 #   uci: Quillon over UCI through polyglot (-fUCI) against gnuchess over xboard
 #   mix: Quillon over xboard against Quillon over UCI (polyglot)
@@ -18,7 +21,10 @@ OUT=${3:-$(mktemp -d /tmp/quillon-xboard-XXXXXX)}
 mkdir -p "$OUT"
 export PATH=$PATH:/usr/games
 TC=(-tc 0:20 -inc 0.2)
-COMMON=(-mg "$GAMES" -debug -popupExitMessage false -autoCallFlag true -testClaims true
+TABLES=${XB_TABLES:-/usr/share/gaviotatb/gtb4}
+SETTINGS=(-defaultHashSize 32 -defaultCacheSizeEGTB 4 -smpCores 2
+          -egtFormats "gaviota:$TABLES,nalimov:$TABLES")
+COMMON=("${SETTINGS[@]}" -mg "$GAMES" -debug -popupExitMessage false -autoCallFlag true -testClaims true
         -checkMates true -ponder -size small -hideThinkingFromHuman false
         -matchPause 500 -timeDelay 0
         -adapterCommand 'polyglot -noini -log true -lf "%fd/polyglot.log" -ec "%fcp" -ed "%fd"')
@@ -49,6 +55,7 @@ UCI = re.compile(r"^(id |option |uciok|readyok|bestmove \S+( ponder \S+)?$|info 
 BAD_END = re.compile(r"illegal|false|forfeit|on time|exit|invalid|crash|died|kill|stall|Error writing to first",
                      re.I)
 status = 0
+settings = []
 for name, sides in (("xb", ("first",)), ("uci", ("first",)), ("mix", ("first", "second"))):
     log = os.path.join(out, name, "xboard.debug")
     pgn = os.path.join(out, name, "games.pgn")
@@ -83,6 +90,10 @@ for name, sides in (("xb", ("first",)), ("uci", ("first",)), ("mix", ("first", "
         plog = os.path.join(out, name, d, "polyglot.log")
         if not os.path.exists(plog):
             continue
+        text_all = open(plog, errors="replace").read()
+        uci_settings = re.findall(r"Adapter->Engine: (setoption name (?:Hash|CPUs|Threads|NalimovPath) .*)",
+                                  text_all)
+        settings.append(f"{name} {d} (uci): " + "; ".join(dict.fromkeys(uci_settings)))
         started = False
         for line in open(plog, errors="replace"):
             m = re.match(r"^[\d.]+ Engine->Adapter: ?(.*)$", line.rstrip("\n"))
@@ -93,6 +104,23 @@ for name, sides in (("xb", ("first",)), ("uci", ("first",)), ("mix", ("first", "
                 started = True
             elif started and text != "EOF" and not UCI.match(text):
                 unknown.append(f"uci {d}: {text}")
+    # The GUI's settings reached every native xboard side, none was refused.
+    sent = {s: "" for s in sides}
+    for line in open(log, errors="replace"):
+        m = re.match(r"^\d+ >(first|second) *: ?(.*)$", line.rstrip("\n"))
+        if m and m.group(1) in sides:
+            sent[m.group(1)] += m.group(2) + "\n"
+    for side in sides:
+        if name == "uci" or (name == "mix" and side == "second"):
+            continue
+        for want in (r"^memory \d+$", r"^cores 2$", r"^egtpath gaviota \S+$"):
+            if not re.search(want, sent[side], re.M):
+                faults.append(f"{side}: the GUI never sent {want}")
+        for refused in re.findall(r"^rejected .*$", sent[side], re.M):
+            faults.append(f"{side}: the GUI answered {refused}")
+    settings.append(f"{name}: " + ", ".join(
+        f"{side} {' '.join(re.findall(r'^(?:memory|cores|egtpath) .*$', sent[side], re.M))}"
+        for side in sides))
     ends = list(dict.fromkeys(ends))
     print(f"{name:<4} results: {' '.join(results) or '-'}; endings: {'; '.join(ends) or '-'}")
     print(f"     faults {len(faults)}, Error lines {len(errors)}, unknown lines {len(unknown)}, "
@@ -103,6 +131,8 @@ for name, sides in (("xb", ("first",)), ("uci", ("first",)), ("mix", ("first", "
             print(f"     {title}: {x}")
     if faults or unknown or len(results) == 0:
         status = 1
+for line in settings:
+    print("settings", line)
 print("logs in", out)
 print("result:", "no fault" if status == 0 else "FAULTS")
 sys.exit(status)

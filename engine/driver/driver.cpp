@@ -646,6 +646,12 @@ static void dispatch(char* line, const char* original)
     else if (starts_with(line, "rating", 6))
         xboard_rating_command(line);
     else if (starts_with(line, "variant", 7)) {
+        // Only normal chess is played; the board stays as it is for any other name.
+        const char* name = line + 7;
+        while (*name == ' ')
+            name++;
+        if (xboard_mode && *name && !is_exactly(name, "normal"))
+            log_printf("Error (unsupported variant): %s\n", original);
         compute_keys();
         tt_clear();
     } else if (starts_with(line, "analyze", 7))

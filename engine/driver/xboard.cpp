@@ -122,8 +122,13 @@ void xboard_memory_command(const char* line)
         log_printf("Error (bad number): %s\n", line);
         return;
     }
+    // The memory is the total for the tables: the hash table has what the tablebase cache
+    // leaves (at least half of it).
+    mb = clamp_ll(mb, 1, 1LL << 40);
+    long long cache_mb = tb_max_pieces > 0 ? egtb_cache_bytes / 1048576 : 0;
+    long long hash_mb = mb - cache_mb >= mb / 2 ? mb - cache_mb : mb / 2;
     char text[96];
-    snprintf(text, sizeof text, "setoption name Hash value %lld", clamp_ll(mb, 1, 1LL << 40));
+    snprintf(text, sizeof text, "setoption name Hash value %lld", hash_mb < 1 ? 1 : hash_mb);
     uci_setoption_command(text);
 }
 

@@ -401,6 +401,7 @@ def test_memory_cores_and_options_set_the_engine(engine, tmp_path):
     ("egtpath nalimov /tmp", "Error (unsupported tablebase kind): nalimov"),
     ("memory lots", "Error (bad number): memory lots"),
     ("bk", "Error (unknown command): bk"),
+    ("variant crazyhouse", "Error (unsupported variant): variant crazyhouse"),
 ])
 def test_refused_settings(engine, line, answer):
     e = start_xboard(engine)
