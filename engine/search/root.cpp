@@ -660,7 +660,7 @@ move_s root_search(int alpha, int beta, int depth)
         best_move_changes == 0 && iteration_depth > 6 && time_for_move != NO_TIME_LIMIT &&
         failed == 0) {
         time_for_move /= 2;
-        if (xboard_mode && is_master)
+        if (xboard_mode && ics_mode && is_master)
             log_printf("tellics whisper Easy move\n");
     }
     last_iteration_best = best;
