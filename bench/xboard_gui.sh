@@ -63,7 +63,7 @@ for name, sides in (("xb", ("first",)), ("uci", ("first",)), ("mix", ("first", "
         print(f"{name}: no debug log"); status = 1; continue
     results = re.findall(r'^\[Result "([^"]*)"', open(pgn, errors="replace").read(), re.M) \
         if os.path.exists(pgn) else []
-    faults, errors, unknown, claims, ends = [], [], [], [], []
+    faults, errors, unknown, claims, ends, opponent = [], [], [], [], [], []
     started = {s: False for s in sides}
     for line in open(log, errors="replace"):
         line = line.rstrip("\n")
@@ -83,8 +83,23 @@ for name, sides in (("xb", ("first",)), ("uci", ("first",)), ("mix", ("first", "
         g = re.match(r"^GameEnds\(\d+, (.*), \d+\)$", line)
         if g and g.group(1) != "(null)":
             ends.append(g.group(1))
-            if BAD_END.search(g.group(1)):
+            # A program that could not be written to is Quillon when it is the first, or
+            # the second in the mix match.
+            lost = re.search(r"(first|second) chess program", g.group(1))
+            if lost and not (lost.group(1) in sides):
+                opponent.append(g.group(1))
+            elif BAD_END.search(g.group(1)) and not re.search(r"wins on time", g.group(1)):
                 faults.append("game end: " + g.group(1))
+    # A loss on time counts against Quillon only when Quillon had the flag (the PGN says
+    # who played which colour).
+    if os.path.exists(pgn):
+        for game in open(pgn, errors="replace").read().split("[Event ")[1:]:
+            tag = lambda t: (re.search(r'^\[%s "([^"]*)"\]' % t, game, re.M) or [None, ""])[1]
+            end = re.search(r"\{([^{}]*)\}\s*(1-0|0-1|1/2-1/2|\*)\s*$", game)
+            if end and re.search(r"wins on time", end.group(1)):
+                loser = tag("Black") if end.group(1).startswith("White") else tag("White")
+                (faults if "Quillon" in loser else opponent).append(
+                    f"{end.group(1)} ({loser} lost on time)")
     # The UCI side's own traffic, from polyglot's log.
     for d in ("e1", "e2"):
         plog = os.path.join(out, name, d, "polyglot.log")
@@ -126,7 +141,7 @@ for name, sides in (("xb", ("first",)), ("uci", ("first",)), ("mix", ("first", "
     print(f"     faults {len(faults)}, Error lines {len(errors)}, unknown lines {len(unknown)}, "
           f"claims {len(claims)}")
     for title, lst in (("fault", faults), ("error", errors), ("unknown", unknown),
-                       ("claim", claims)):
+                       ("claim", claims), ("opponent's fault", opponent)):
         for x in list(dict.fromkeys(lst))[:8]:
             print(f"     {title}: {x}")
     if faults or unknown or len(results) == 0:
