@@ -182,33 +182,42 @@ struct file_key {
 // Tested in this order: "pawnstructure" and "passed pawns" come before "pawn", and
 // "bishop pair" before "bishop".
 static const file_key file_keys[] = {
-    {"style", SET_STYLE, V_STYLE, "Error parsing style option.\n"},
-    {"strength", SET_STRENGTH, V_NUMBER, "Error parsing blunder option.\n"},
-    {"maximum depth", SET_MAX_DEPTH, V_NUMBER, "Error parsing maxdepth option.\n"},
-    {"extra tactics", SET_EXTRA_TACTICS, V_BOOL, "Error parsing extra tactics option.\n"},
-    {"nullmove", SET_NULLMOVE_MODE, V_NULLMOVE, "Error parsing nullmove option.\n"},
-    {"tactical search", SET_TACTICAL_SEARCH, V_TACTICAL, "Error parsing tactical search option.\n"},
-    {"drawscore", SET_DRAW_SCORE, V_NUMBER, "Error parsing drawscore option.\n"},
-    {"limit extensions", SET_LIMIT_EXTENSIONS, V_BOOL, "Error parsing limit extensions option.\n"},
-    {"selectivity", SET_SELECTIVITY, V_NUMBER, "Error parsing selectivity option.\n"},
-    {"forward pruning", SET_FORWARD_PRUNING, V_BOOL, "Error parsing forward pruning option.\n"},
-    {"futility pruning", SET_FUTILITY_PRUNING, V_BOOL, "Error parsing futility pruning option\n"},
+    {"style", SET_STYLE, V_STYLE, "info string Error parsing style option.\n"},
+    {"strength", SET_STRENGTH, V_NUMBER, "info string Error parsing blunder option.\n"},
+    {"maximum depth", SET_MAX_DEPTH, V_NUMBER, "info string Error parsing maxdepth option.\n"},
+    {"extra tactics", SET_EXTRA_TACTICS, V_BOOL,
+     "info string Error parsing extra tactics option.\n"},
+    {"nullmove", SET_NULLMOVE_MODE, V_NULLMOVE, "info string Error parsing nullmove option.\n"},
+    {"tactical search", SET_TACTICAL_SEARCH, V_TACTICAL,
+     "info string Error parsing tactical search option.\n"},
+    {"drawscore", SET_DRAW_SCORE, V_NUMBER, "info string Error parsing drawscore option.\n"},
+    {"limit extensions", SET_LIMIT_EXTENSIONS, V_BOOL,
+     "info string Error parsing limit extensions option.\n"},
+    {"selectivity", SET_SELECTIVITY, V_NUMBER, "info string Error parsing selectivity option.\n"},
+    {"forward pruning", SET_FORWARD_PRUNING, V_BOOL,
+     "info string Error parsing forward pruning option.\n"},
+    {"futility pruning", SET_FUTILITY_PRUNING, V_BOOL,
+     "info string Error parsing futility pruning option\n"},
     {"singular extensions", SET_SINGULAR_EXTENSIONS, V_BOOL,
-     "Error parsing singular extensions option.\n"},
-    {"lazy evaluation", SET_LAZY_EVAL, V_BOOL, "Error parsing lazy evaluation option.\n"},
-    {"pawnstructure", SET_PAWN_STRUCTURE, V_NUMBER, "Error parsing pawnstructure option\n"},
-    {"passed pawns", SET_PASSED_PAWNS, V_NUMBER, "Error parsing passed pawns option\n"},
-    {"kingsafety", SET_KING_SAFETY, V_NUMBER, "Error parsing kingsafety option\n"},
-    {"piece placement", SET_PIECE_PLACEMENT, V_NUMBER, "Error parsing piece placement option\n"},
-    {"pawn", SET_PAWN, V_NUMBER, "Error parsing pawn option\n"},
-    {"knight", SET_KNIGHT, V_NUMBER, "Error parsing knight option\n"},
-    {"bishop pair", SET_BISHOP_PAIR, V_NUMBER, "Error parsing bishop pair option\n"},
-    {"bishop", SET_BISHOP, V_NUMBER, "Error parsing bishop option\n"},
-    {"rook", SET_ROOK, V_NUMBER, "Error parsing rook option\n"},
-    {"queen", SET_QUEEN, V_NUMBER, "Error parsing queen option\n"},
-    {"attraction", SET_ATTRACTION, V_NUMBER, "Error parsing attraction option\n"},
-    {"mobility", SET_MOBILITY, V_NUMBER, "Error parsing mobility option\n"},
-    {"anti human mode", SET_ANTI_HUMAN, V_BOOL, "Error parsing anti human mode option\n"},
+     "info string Error parsing singular extensions option.\n"},
+    {"lazy evaluation", SET_LAZY_EVAL, V_BOOL,
+     "info string Error parsing lazy evaluation option.\n"},
+    {"pawnstructure", SET_PAWN_STRUCTURE, V_NUMBER,
+     "info string Error parsing pawnstructure option\n"},
+    {"passed pawns", SET_PASSED_PAWNS, V_NUMBER, "info string Error parsing passed pawns option\n"},
+    {"kingsafety", SET_KING_SAFETY, V_NUMBER, "info string Error parsing kingsafety option\n"},
+    {"piece placement", SET_PIECE_PLACEMENT, V_NUMBER,
+     "info string Error parsing piece placement option\n"},
+    {"pawn", SET_PAWN, V_NUMBER, "info string Error parsing pawn option\n"},
+    {"knight", SET_KNIGHT, V_NUMBER, "info string Error parsing knight option\n"},
+    {"bishop pair", SET_BISHOP_PAIR, V_NUMBER, "info string Error parsing bishop pair option\n"},
+    {"bishop", SET_BISHOP, V_NUMBER, "info string Error parsing bishop option\n"},
+    {"rook", SET_ROOK, V_NUMBER, "info string Error parsing rook option\n"},
+    {"queen", SET_QUEEN, V_NUMBER, "info string Error parsing queen option\n"},
+    {"attraction", SET_ATTRACTION, V_NUMBER, "info string Error parsing attraction option\n"},
+    {"mobility", SET_MOBILITY, V_NUMBER, "info string Error parsing mobility option\n"},
+    {"anti human mode", SET_ANTI_HUMAN, V_BOOL,
+     "info string Error parsing anti human mode option\n"},
 };
 
 // The value of a word by substring search, in the listed order; -1 when none matches.
@@ -274,7 +283,7 @@ static void read_personality_line(char* line)
             if (read_number(p, &v))
                 set_personality_value(k.setting, v);
             else
-                log_remark("%s", k.error);
+                log_printf("%s", k.error);
         } else {
             char word[64];
             if (read_word(p, word, sizeof word)) {
@@ -282,7 +291,7 @@ static void read_personality_line(char* line)
                 if (v >= 0)
                     set_personality_value(k.setting, v);
             } else {
-                log_remark("%s", k.error);
+                log_printf("%s", k.error);
             }
         }
         return;

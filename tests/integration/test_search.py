@@ -177,7 +177,7 @@ def test_mate_and_stalemate_at_the_root_end_the_game(engine):
     e.send("setboard 7k/8/8/8/8/8/5PPP/r5K1 w - - 0 1", "go")
     e.expect(r"0-1 \{Black Mates\}", timeout=20)
     e.send("new", "setboard 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "go")
-    e.expect(r"1/2-1/2 \{Draw\}", timeout=20)
+    e.expect(r"1/2-1/2 \{Stalemate\}", timeout=20)
     assert e.quit() == 0
 
 
