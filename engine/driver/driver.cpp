@@ -636,7 +636,7 @@ static void dispatch(char* line, const char* original)
     else if (starts_with(line, "time", 4))
         xboard_time_command(line);
     else if (starts_with(line, "otim", 4))
-        read_bounded(line + 4, &opponent_time, 0, 2000000000);
+        read_bounded(line + 4, &opponent_time, 0, MAX_CLOCK_CENTIS);
     else if (starts_with(line, "operatortime", 12))
         read_bounded(line + 12, &operator_time, 0, 3600);
     else if (starts_with(line, "losttime", 8))

@@ -43,7 +43,7 @@ static void apply_queued_clocks()
         if (starts_with(line, "time", 4))
             xboard_time_command(line);
         else if (starts_with(line, "otim", 4))
-            read_bounded(line + 4, &opponent_time, 0, 2000000000);
+            read_bounded(line + 4, &opponent_time, 0, MAX_CLOCK_CENTIS);
         else
             queue_line(line);
     }

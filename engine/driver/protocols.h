@@ -1,6 +1,10 @@
 // protocols.h - the xboard and UCI command handlers the command loop dispatches to.
 #pragma once
 
+// The longest xboard clock, in centiseconds (about 23 days, as UCI's 2000000000 ms): the
+// search multiplies its allotment by up to seven, which stays within an int.
+constexpr int MAX_CLOCK_CENTIS = 200000000;
+
 // xboard (xboard.cpp).
 void xboard_command();
 void xboard_protover_command();

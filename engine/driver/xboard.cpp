@@ -255,7 +255,7 @@ void xboard_time_command(const char* line)
     long long value;
     const char* p = line + 4;
     if (read_integer(&p, &value))
-        time_left = (int)clamp_ll(value, 0, 2000000000);
+        time_left = (int)clamp_ll(value, 0, MAX_CLOCK_CENTIS);
     if (operator_time != 0) {
         int s = time_left / 100;
         log_remark("original time_left: %d minutes %d seconds\n", s / 60, s % 60);
@@ -300,6 +300,7 @@ void xboard_level_command(const char* line)
     if (increment > 100000)
         increment = 100000;
     long long total = (long long)(minutes * 60 + 0.5) + seconds;
+    total = clamp_ll(total, 0, MAX_CLOCK_CENTIS / 100);
     moves_per_control = (int)moves;
     base_minutes = (int)(total / 60);
     base_seconds = (int)(total % 60);
