@@ -577,11 +577,11 @@ static void test_command()
 //   xboard only, after 44:          53 position         prefix 8
 //   44a memory          prefix 6    54 go               prefix 2
 //   44b cores           prefix 5    55 eval             exact
-//   44c egtpath         prefix 7    then under xboard every other line is
-//   44d option          prefix 6    "Error (unknown command): ..."
-//   44e ics             word
-//   44f hint            exact
-//   44g computer, name  exact, prefix 4
+//   44c option          prefix 6    then under xboard every other line is
+//   44d ics             word        "Error (unknown command): ..."
+//   44e hint            exact
+//   44f computer, name  exact, prefix 4
+//   (egtpath, prefix 7, comes right after 25 analyze)
 static void dispatch(char* line, const char* original)
 {
     // While a position is being edited, or after it was refused, nothing may search it or

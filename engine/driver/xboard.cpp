@@ -85,7 +85,8 @@ void xboard_protover_command()
                                              : personality.draw_score;
     log_printf("feature ping=1 setboard=1 playother=0 san=0 usermove=0 time=1 draw=0\n");
     log_printf("feature sigint=0 sigterm=0 reuse=1 analyze=1 colors=1 ics=1 name=0 pause=0\n");
-    log_printf("feature nps=0 debug=1 memory=1 smp=1 egt=\"syzygy,gaviota\"\n");
+    log_printf("feature nps=0 debug=1 memory=1 smp=1\n");
+    log_printf("feature egt=\"syzygy,gaviota\"\n");
     log_printf("feature myname=\"Quillon 1.6\" variants=\"normal\"\n");
     log_printf("feature option=\"Personality -file \"\n");
     log_printf("feature option=\"Drawscore -spin %d -75 75\"\n", draw);

@@ -8,7 +8,8 @@ import pytest
 FEATURES = [
     "feature ping=1 setboard=1 playother=0 san=0 usermove=0 time=1 draw=0",
     "feature sigint=0 sigterm=0 reuse=1 analyze=1 colors=1 ics=1 name=0 pause=0",
-    'feature nps=0 debug=1 memory=1 smp=1 egt="syzygy,gaviota"',
+    "feature nps=0 debug=1 memory=1 smp=1",
+    'feature egt="syzygy,gaviota"',
     'feature myname="Quillon 1.6" variants="normal"',
     'feature option="Personality -file "',
     'feature option="Drawscore -spin 0 -75 75"',
@@ -389,7 +390,9 @@ def test_memory_cores_and_options_set_the_engine(engine, tmp_path):
     m = e.expect("pong 2")
     assert "# Loading Personality: %s" % per in m.string
     opts = uci_options(e)
-    assert opts["Hash"] == "8" and opts["CPUs"] == "2"
+    # The memory is shared with the Gaviota cache when tables were found.
+    cache = int(opts.get("GaviotaTbCache", "0"))
+    assert int(opts["Hash"]) in (8, 8 - cache) and opts["CPUs"] == "2"
     assert opts["Drawscore (centipawns)"] == "-40"
     e.quit()
 
