@@ -34,7 +34,9 @@ run() { # name, then xboard arguments
     local dir="$OUT/$name"
     mkdir -p "$dir/e1" "$dir/e2"
     echo "== $name: xboard $*" >&2
-    (cd "$dir" && timeout 900 xvfb-run -a -s "-screen 0 1024x768x24" \
+    # A home of its own: xboard loads and saves ~/.xboardrc, which would carry one run's
+    # settings (the PGN file among them) into another's.
+    (cd "$dir" && HOME="$dir" timeout 900 xvfb-run -a -s "-screen 0 1024x768x24" \
         xboard "${COMMON[@]}" "${TC[@]}" -nameOfDebugFile "$dir/xboard.debug" \
         -saveGameFile "$dir/games.pgn" "$@" >"$dir/xboard.out" 2>&1)
     echo "   exit $?; results: $(grep -o '^\[Result "[^"]*"' "$dir/games.pgn" 2>/dev/null |
