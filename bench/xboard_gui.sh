@@ -10,7 +10,7 @@
 # (-defaultHashSize, -defaultCacheSizeEGTB, -smpCores, -egtFormats; the UCI side gets them
 # through polyglot):
 #   xb:  Quillon over xboard against phalanx (or $XB_OPPONENT)
-#   uci: Quillon over UCI through polyglot (-fUCI) against gnuchess over xboard
+#   uci: Quillon over UCI through polyglot (-fUCI) against fairymax (or $UCI_OPPONENT)
 #   mix: Quillon over xboard against Quillon over UCI (polyglot)
 # OUTDIR (default a fresh temporary directory) keeps the debug logs, the PGN and a screenshot
 # of the last match.  Exit status 0 when no log shows a fault of Quillon.
@@ -34,17 +34,19 @@ run() { # name, then xboard arguments
     local dir="$OUT/$name"
     mkdir -p "$dir/e1" "$dir/e2"
     echo "== $name: xboard $*" >&2
-    # A home of its own: xboard loads and saves ~/.xboardrc, which would carry one run's
-    # settings (the PGN file among them) into another's.
-    (cd "$dir" && HOME="$dir" timeout 900 xvfb-run -a -s "-screen 0 1024x768x24" \
-        xboard "${COMMON[@]}" "${TC[@]}" -nameOfDebugFile "$dir/xboard.debug" \
+    # A settings file of its own: xboard loads and saves ~/.xboardrc (of the user's home in
+    # the password file), which would carry one run's settings, the PGN file among them,
+    # into another's.
+    (cd "$dir" && timeout 900 xvfb-run -a -s "-screen 0 1024x768x24" \
+        xboard -settingsFile "$dir/xboardrc" -saveSettingsFile "$dir/xboardrc" \
+        "${COMMON[@]}" "${TC[@]}" -nameOfDebugFile "$dir/xboard.debug" \
         -saveGameFile "$dir/games.pgn" "$@" >"$dir/xboard.out" 2>&1)
     echo "   exit $?; results: $(grep -o '^\[Result "[^"]*"' "$dir/games.pgn" 2>/dev/null |
         cut -d'"' -f2 | tr '\n' ' ')" >&2
 }
 
 run xb  -fcp "$QUILLON" -fd "$OUT/xb/e1" -scp "${XB_OPPONENT:-phalanx}" -sd "$OUT/xb/e2"
-run uci -fcp "$QUILLON" -fd "$OUT/uci/e1" -fUCI -scp "gnuchess --xboard" -sd "$OUT/uci/e2"
+run uci -fcp "$QUILLON" -fd "$OUT/uci/e1" -fUCI -scp "${UCI_OPPONENT:-fairymax}" -sd "$OUT/uci/e2"
 run mix -fcp "$QUILLON" -fd "$OUT/mix/e1" -scp "$QUILLON" -sd "$OUT/mix/e2" -sUCI
 
 /usr/bin/python3 - "$OUT" <<'PYEOF'
@@ -108,7 +110,7 @@ for name, sides in (("xb", ("first",)), ("uci", ("first",)), ("mix", ("first", "
         if not os.path.exists(plog):
             continue
         text_all = open(plog, errors="replace").read()
-        uci_settings = re.findall(r"Adapter->Engine: (setoption name (?:Hash|CPUs|Threads|NalimovPath) .*)",
+        uci_settings = re.findall(r"Adapter->Engine: (setoption name (?:Hash|CPUs|Threads|NalimovPath|GaviotaTbPath|SyzygyPath) .*)",
                                   text_all)
         settings.append(f"{name} {d} (uci): " + "; ".join(dict.fromkeys(uci_settings)))
         started = False
