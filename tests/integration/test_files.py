@@ -236,7 +236,8 @@ def test_brain_messages_are_remarks_and_only_exact_words_act(engine, tmp_path, p
         e.send("xboard", "protover 2", *lines, "ping 4")
         out = e.read_until("^pong 4")
     assert e.quit() == 0
-    brainy = [l for l in out if "brain" in l or "mismatch" in l]
+    # The handshake's option buttons name the brain too.
+    brainy = [l for l in out if ("brain" in l or "mismatch" in l) and not l.startswith("feature ")]
     if remark is None:
         assert brainy == []
     else:
