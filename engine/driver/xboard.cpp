@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <unistd.h>
 #include <stdint.h>
 
 #include "game/game.h"
@@ -17,6 +18,7 @@
 #include "board/make_move.h"
 #include "board/position.h"
 #include "book/book.h"
+#include "book/host_book.h"
 #include "eval/personality.h"
 #include "search/tablebase.h"
 #include "search/tt.h"
@@ -92,6 +94,11 @@ void xboard_protover_command()
     log_printf("feature option=\"Drawscore -spin %d -75 75\"\n", draw);
     log_printf("feature option=\"Anti Human mode -check %d\"\n", personality.anti_human ? 1 : 0);
     log_printf("feature option=\"MultiPV -spin %d 1 60\"\n", multipv);
+    log_printf("feature option=\"OwnBook -check %d\"\n", own_book ? 1 : 0);
+    log_printf("feature option=\"BookFile -file %s\"\n", polyglot_book_file[0] ? polyglot_book_file
+                                                         : access(DEFAULT_BOOK_FILE, R_OK) == 0
+                                                             ? DEFAULT_BOOK_FILE
+                                                             : "");
     log_printf("feature option=\"Store brain -button\"\n");
     log_printf("feature option=\"Load brain -button\"\n");
     log_printf("feature option=\"Clear Hash -button\"\n");
@@ -162,7 +169,8 @@ static const xboard_option_s xboard_options[] = {
     {"Personality", XB_OPTION_TEXT},      {"Drawscore", XB_OPTION_NUMBER},
     {"Anti Human mode", XB_OPTION_CHECK}, {"MultiPV", XB_OPTION_NUMBER},
     {"Store brain", XB_OPTION_BUTTON},    {"Load brain", XB_OPTION_BUTTON},
-    {"Clear Hash", XB_OPTION_BUTTON},
+    {"Clear Hash", XB_OPTION_BUTTON},     {"OwnBook", XB_OPTION_CHECK},
+    {"BookFile", XB_OPTION_TEXT},
 };
 
 void xboard_option_command(const char* original)

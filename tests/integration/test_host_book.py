@@ -313,3 +313,21 @@ def test_uci_book_options(tmp_path, options, book_answers):
         e.wait(30)
     finally:
         e.kill()
+
+
+@needs_book
+@pytest.mark.parametrize("options,book_answers", [
+    ([], True),
+    (["option OwnBook=0"], False),
+    (["option BookFile=<empty>"], False),
+])
+def test_xboard_book_options(tmp_path, options, book_answers):
+    e = start(tmp_path)
+    try:
+        e.send("xboard", "protover 2", *options, "new", "level 0 1 0", "post", "go")
+        e.expect(r"^move \S+", timeout=30)
+        assert ("# Primary Book: %s" % BOOK in e.output) == book_answers, e.output
+        e.send("quit")
+        e.wait(30)
+    finally:
+        e.kill()

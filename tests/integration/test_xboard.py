@@ -5,6 +5,7 @@ import time
 
 import pytest
 
+DEBIAN_BOOK = "/usr/share/games/gnuchess/book.bin"  # the default Polyglot book
 FEATURES = [
     "feature ping=1 setboard=1 playother=0 san=0 usermove=0 time=1 draw=0",
     "feature sigint=0 sigterm=0 reuse=1 analyze=1 colors=1 ics=1 name=0 pause=0",
@@ -15,6 +16,8 @@ FEATURES = [
     'feature option="Drawscore -spin 0 -75 75"',
     'feature option="Anti Human mode -check 0"',
     'feature option="MultiPV -spin 1 1 60"',
+    'feature option="OwnBook -check 1"',
+    'feature option="BookFile -file %s"' % (DEBIAN_BOOK if os.path.exists(DEBIAN_BOOK) else ""),
     'feature option="Store brain -button"',
     'feature option="Load brain -button"',
     'feature option="Clear Hash -button"',
