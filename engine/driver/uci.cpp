@@ -891,7 +891,6 @@ static void uci_go(const char* line)
         think();
         uci_hold_bestmove = 0;
         search_ply = 0;
-        ponder_enabled = 0;
         force_mode = 1;
         analyze_mode = 0;
         pondering = 0;
