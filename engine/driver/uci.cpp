@@ -45,8 +45,7 @@ static long long memory_limit_mb()
 
 static long long hash_max_mb()
 {
-    long long m = memory_limit_mb();
-    return m > 1024 ? 1024 : m;
+    return tt_max_mb();
 }
 
 static long long cache_max_mb()
@@ -433,6 +432,8 @@ void uci_setoption_command(const char* line)
         if (!number_value(value, &number))
             break;
         long long mb = number < 1 ? 1 : number > hash_max_mb() ? hash_max_mb() : number;
+        if (mb != number)
+            log_printf("info string Hash %lld MB cut to %lld MB\n", number, mb);
         long long current = ((long long)tt_entries * 32 + 524288) / 1048576;
         if (mb == current)
             break;
@@ -890,7 +891,6 @@ static void uci_go(const char* line)
         think();
         uci_hold_bestmove = 0;
         search_ply = 0;
-        ponder_enabled = 0;
         force_mode = 1;
         analyze_mode = 0;
         pondering = 0;

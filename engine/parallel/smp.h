@@ -147,7 +147,9 @@ struct scoreboard_s {
     int32_t reset_done[MAX_CPUS];         // 2212
     int32_t master_idle;                  // 2244
     int32_t master_pid;                   // 2248 (reserved line: the master's process id)
-    int32_t reserved[13];
+    int32_t search_strength;              // 2252 (reserved word): strength of this search
+    int32_t search_max_depth;             // 2256 (reserved word): max_depth of this search
+    int32_t reserved[11];
     int32_t split_offers; // 2304: split points opened, watched by idle pollers
     int32_t reserved_line[17];
     int32_t sb_lock;                         // 2376

@@ -37,6 +37,17 @@ int64_t now_ms()
     return (int64_t)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
 }
 
+// An extended allotment stays within the share of the clock one move may take (and never
+// below what it was).
+void bound_extension(int before)
+{
+    int limit = extension_limit();
+    if (limit < before)
+        limit = before;
+    if (time_for_move > limit)
+        time_for_move = limit;
+}
+
 void stop_now()
 {
     time_exit = 1;
@@ -148,6 +159,7 @@ int search_poll()
         if (time_extension_state == 0)
             time_for_move += 2 * allocate_time();
         time_for_move += 3 * allocate_time();
+        bound_extension(t);
         time_extension_state = 2;
         if (!uci_mode)
             log_printf("Extended from %d to %d, time left %d\n", t, time_for_move, time_left);
@@ -158,7 +170,9 @@ int search_poll()
     if (new_best_pending == 1 && time_extension_state == 0 && fixed_time == 0 &&
         time_left > (6 * time_for_move > floor1000 ? 6 * time_for_move : floor1000)) {
         time_extension_state = 1;
+        int t = time_for_move;
         time_for_move += 2 * allocate_time();
+        bound_extension(t);
         near_deadline = 0;
         return 0;
     }

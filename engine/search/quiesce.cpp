@@ -56,8 +56,9 @@ int quiesce(int alpha, int beta, int qdepth, int checks, int qply, int worker_ct
         found == TT_EXACT)
         return hit.score;
 
-    // 5. The end of the line.
-    if (qdepth < 1 || ply > search_depth_limit())
+    // 5. The end of the line: the quiescence depth, or the end of the per-ply arrays. A
+    // depth limit bounds the iterations, not the capture search below them.
+    if (qdepth < 1 || ply >= MAX_PLY - 2)
         return eval(alpha, beta);
 
     // 6. Static score.

@@ -501,6 +501,7 @@ move_s root_search(int alpha, int beta, int depth)
 
     root_list = moves;
     int number = 0, completed = 0;
+    const uint64_t call_start = node_total(); // the easy-move share is of this search's nodes
     // 6. The moves.
     for (;;) {
         int i = pick_move(scores, count);
@@ -655,7 +656,7 @@ move_s root_search(int alpha, int beta, int depth)
         best_move_changes = 0;
     else if (iteration_depth > 3 && !same_move(best, last_iteration_best))
         best_move_changes++;
-    uint64_t all = node_total();
+    uint64_t all = node_total() - call_start;
     if (root_best_index >= 0 && all > 0 && root_nodes[root_best_index] * 100 / all >= 75 &&
         best_move_changes == 0 && iteration_depth > 6 && time_for_move != NO_TIME_LIMIT &&
         failed == 0) {

@@ -62,6 +62,30 @@ bool tablebase_probe_wanted()
            (tb_max_pieces >= 3 && n <= 3) || (tb_max_pieces >= 3 && n == 4 && p <= d + 1);
 }
 
+// The move that keeps a tablebase position's value: the legal move whose position the
+// tables score best for the side to move (index in the generated list), or TT_NO_MOVE.
+int tablebase_best_index(int in_check)
+{
+    move_s moves[MAX_MOVES];
+    const int n = in_check ? generate_evasions(moves, in_check_class()) : generate_moves(moves);
+    const int probes = tb_probes, hits = tb_hits;
+    int best = TT_NO_MOVE, best_value = -NO_TB_RESULT;
+    for (int i = 0; i < n; i++) {
+        make_move(moves, i);
+        if (check_legal(moves, i, in_check)) {
+            int v = tb_probe_position();
+            if (v != NO_TB_RESULT && -v > best_value) {
+                best_value = -v;
+                best = i;
+            }
+        }
+        unmake_move(moves, i);
+    }
+    tb_probes = probes; // the statistics count the search's own probes
+    tb_hits = hits;
+    return best;
+}
+
 inline void copy_pv_row(int ply, const move_s& m)
 {
     pv[ply][ply] = m;
@@ -283,7 +307,8 @@ int search(int alpha, int beta, int depth, int after_null, int recapture_ext, in
                 int own = white_to_play ? material_sum : -material_sum;
                 r = own > 0 ? 1 : (own < 0 ? -1 : 0);
             }
-            tt_store(r, SCORE_REMOVED, -SCORE_REMOVED, 0, 0, 0, 64 * ONE_PLY, 0);
+            tt_store(r, SCORE_REMOVED, -SCORE_REMOVED, tablebase_best_index(in_check), 0, 0,
+                     64 * ONE_PLY, 0);
             return r;
         }
     }

@@ -51,6 +51,9 @@ move_s think();
 // "ponderhit"; meanwhile the lines that arrive are handled as during the search.
 void wait_for_bestmove_release();
 int allocate_time();
+// The most centiseconds the time extensions may give one move: a share of the clock that
+// leaves enough for the rest of the game.
+int extension_limit();
 void classify_phase();
 int clamp_max_depth(int depth); // 1..60
 int elapsed_centis();           // since search_start

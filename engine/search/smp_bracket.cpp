@@ -17,6 +17,7 @@ void smp_search_begin()
     reap_dead_workers();
     restart_lost_workers();
     stop_all_workers();
+    copy_search_limits_to_block(); // before the workers' reset reads them
     if (smp_active()) {
         sb_write(&scoreboard->proc_busy[0].busy, 1);
         sb_write(&scoreboard->is_aborted, 0);

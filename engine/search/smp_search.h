@@ -50,13 +50,15 @@ void load_from_split(int s);
 int worker_enter_split(int s);
 
 // Settings block and the other modules' state a worker needs (smp_settings.cpp).
-void copy_settings_to_block();   // master, before it starts workers
-void copy_settings_from_block(); // worker, once at start
-void worker_attach_table();      // worker: the transposition table at the master's size
-void worker_apply_settings();    // worker: tablebases and personality weights
-void worker_reset_search();      // worker: the per-search tables, as the master resets them
-[[noreturn]] void worker_exit(); // worker: release the shared memory and end with status 0
-void worker_clear_time_exit();   // a helper starts at a split point unstopped
+void copy_settings_to_block();        // master, before it starts workers
+void copy_settings_from_block();      // worker, once at start
+void copy_search_limits_to_block();   // master, at the start of every search
+void copy_search_limits_from_block(); // worker, at its reset for every search
+void worker_attach_table();           // worker: the transposition table at the master's size
+void worker_apply_settings();         // worker: tablebases and personality weights
+void worker_reset_search();           // worker: the per-search tables, as the master resets them
+[[noreturn]] void worker_exit();      // worker: release the shared memory and end with status 0
+void worker_clear_time_exit();        // a helper starts at a split point unstopped
 
 // A worker process (worker_loop.cpp).
 [[noreturn]] void worker_start(); // attach, copy the settings, run worker_main

@@ -53,6 +53,21 @@ void copy_settings_to_block()
     b->attraction_pct = p.attraction_pct;
     b->mobility_pct = p.mobility_pct;
     b->anti_human = p.anti_human;
+    copy_search_limits_to_block();
+}
+
+// The limits that change from one search to the next ("go depth", a personality's
+// strength) travel with every search, not only with the start of the workers.
+void copy_search_limits_to_block()
+{
+    sb_write(&scoreboard->search_strength, personality.strength);
+    sb_write(&scoreboard->search_max_depth, personality.max_depth);
+}
+
+void copy_search_limits_from_block()
+{
+    personality.strength = sb_read(&scoreboard->search_strength);
+    personality.max_depth = sb_read(&scoreboard->search_max_depth);
 }
 
 void copy_settings_from_block()
@@ -88,6 +103,7 @@ void copy_settings_from_block()
     p.attraction_pct = b->attraction_pct;
     p.mobility_pct = b->mobility_pct;
     p.anti_human = b->anti_human;
+    copy_search_limits_from_block();
     clamp_personality();
     if (cpu_count < 2 || cpu_count > MAX_CPUS || proc_id >= cpu_count) {
         dprintf(2, "Worker %d: the scoreboard asks for %d processes.\n", proc_id, cpu_count);
@@ -132,6 +148,8 @@ void worker_reset_search()
     search_stats = search_stats_s{};
     nodes = qnodes = 0;
     seldepth = 0;
+    copy_search_limits_from_block();
+    clamp_personality();
     clear_ordering_tables();
     reset_eval_margins();
     reset_split_stats();

@@ -318,6 +318,29 @@ int allocate_time()
     return (int)r;
 }
 
+int extension_limit()
+{
+    // A reserve stays on the clock; of the rest one move may take an eighth, or a larger
+    // share when few moves remain before the next control.
+    const double inc = increment_centis > 0 ? increment_centis : 100.0 * increment_secs;
+    double reserve = time_left / 20.0 > 30 ? time_left / 20.0 : 30;
+    double left = time_left - reserve;
+    int share = 8;
+    if (moves_per_control > 0) {
+        const int m = moves_per_control;
+        int k = uci_mode ? m : m - ((game_ply / 2) % m);
+        share = k < 2 ? 2 : (k < 8 ? k : 8);
+    }
+    double r = left / share + 0.5 * inc;
+    if (r > left)
+        r = left;
+    if (!(r >= 1))
+        r = 1;
+    if (r > 2e9)
+        r = 2e9;
+    return (int)r;
+}
+
 // The fixed time per move is an upper bound: aim a little below it.
 static int fixed_time_budget()
 {
@@ -452,6 +475,9 @@ move_s think()
         comp_move = reply;
         smp_search_end();
         return reply;
+    } else if (fixed_time >= NO_CLOCK) {
+        // A depth limit without a clock: no time limit at all.
+        time_for_move = NO_TIME_LIMIT;
     } else if (fixed_time > 0) {
         time_for_move = fixed_time_budget();
     } else {
@@ -461,7 +487,8 @@ move_s think()
         log_printf("Time for move : %d\n", time_for_move);
 
     // 9. Learned positions.
-    if (time_for_move > 150 && !bench_mode)
+    // A depth search without a clock gives the same answer whatever was learned before.
+    if (time_for_move > 150 && !bench_mode && fixed_time != NO_CLOCK)
         load_learn_records();
 
     // 10. Fresh tables for this decision.

@@ -3,6 +3,8 @@
 #include "search/tt.h"
 
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "board/make_move.h"
 #include "board/position.h"
@@ -278,8 +280,33 @@ void tt_store_learned(uint64_t key, int black_to_move, int best_index, int score
 
 void tt_clear()
 {
-    if (tt_table)
-        memset(static_cast<void*>(tt_table), 0, (size_t)tt_entries * sizeof(tt_entry));
+    if (!tt_table)
+        return;
+    // A large table is cleared by several threads, one stretch each.
+    const size_t bytes = (size_t)tt_entries * sizeof(tt_entry);
+    unsigned parts = std::thread::hardware_concurrency();
+    const size_t per_part = (size_t)64 << 20;
+    if (parts > bytes / per_part)
+        parts = (unsigned)(bytes / per_part);
+    if (parts > 8)
+        parts = 8;
+    char* base = reinterpret_cast<char*>(tt_table);
+    if (parts < 2) {
+        memset(base, 0, bytes);
+        return;
+    }
+    const size_t stretch = (bytes / parts + 4095) & ~(size_t)4095;
+    std::vector<std::thread> helpers;
+    for (unsigned k = 1; k < parts; k++) {
+        size_t from = stretch * k;
+        if (from >= bytes)
+            break;
+        size_t len = bytes - from < stretch ? bytes - from : stretch;
+        helpers.emplace_back([base, from, len] { memset(base + from, 0, len); });
+    }
+    memset(base, 0, stretch < bytes ? stretch : bytes);
+    for (std::thread& t : helpers)
+        t.join();
 }
 
 void tt_next_age()

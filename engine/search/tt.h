@@ -72,8 +72,12 @@ void tt_release();
 void tt_unlink_name(); // the master's shutdown path (also from signal handlers)
 
 // Sizing in megabytes, computed in 64 bits. A size below 1 MB or above physical memory is
-// refused with a message and the previous size stays; returns 1 when the size was taken.
+// refused with a message and the previous size stays; a size above tt_max_mb() is cut to
+// it with a message. Returns 1 when a size was taken.
 int tt_set_size_mb(long long megabytes);
+// The largest table the machine allows: half its memory (the shared-memory file system's
+// usual size), or half the process's address-space limit when that is lower, in megabytes.
+long long tt_max_mb();
 // A running table is re-created at the new size (previous size kept on refusal).
 int tt_resize_mb(long long megabytes);
 // The same for an exact number of entries (the bench's fixed table).

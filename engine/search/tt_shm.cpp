@@ -2,6 +2,7 @@
 // master, attachment by workers, release, and sizing from megabytes in 64 bits.
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -86,7 +87,8 @@ int create_mapping(size_t bytes)
         scoreboard_table_owned(0);
         return 2;
     }
-    void* base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    // The pages are mapped now, so the first searches do not fault on every new entry.
+    void* base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
     if (base == MAP_FAILED) {
         close(fd);
         shm_unlink(tt_name);
@@ -146,7 +148,7 @@ void tt_attach()
         log_printf("Error mapping hashtables\n");
         exit(1);
     }
-    void* base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    void* base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
     if (base == MAP_FAILED) {
         close(fd);
         log_printf("Error mapping hashtables\n");
@@ -179,17 +181,38 @@ void tt_unlink_name()
     tt_owner = 0;
 }
 
+long long tt_max_mb()
+{
+    uint64_t phys = physical_memory();
+    long long half = phys ? (long long)(phys >> 21) : 1LL << 40;
+    // An address-space limit on the process bounds it as well.
+    rlimit r;
+    if (getrlimit(RLIMIT_AS, &r) == 0 && r.rlim_cur != RLIM_INFINITY &&
+        (long long)(r.rlim_cur >> 21) < half)
+        half = (long long)(r.rlim_cur >> 21);
+    // The entry count is 32 bits.
+    const long long most = (long long)((0xffffffffull * sizeof(tt_entry)) >> 20);
+    if (half > most)
+        half = most;
+    return half < 1 ? 1 : half;
+}
+
 int tt_set_size_mb(long long megabytes)
 {
     uint64_t phys = physical_memory();
     uint64_t bytes = megabytes > 0 ? (uint64_t)megabytes << 20 : 0;
-    uint64_t entries = bytes / sizeof(tt_entry);
-    if (megabytes < 1 || (phys && bytes > phys) || entries > 0xffffffffull) {
+    if (megabytes < 1 || megabytes > (1LL << 40) || (phys && bytes > phys)) {
         log_printf("Hash size of %lld MB refused, keeping %" PRIu64 " MB.\n", megabytes,
                    ((uint64_t)tt_entries * sizeof(tt_entry)) >> 20);
         return 0;
     }
-    tt_entries = (uint32_t)entries;
+    if (megabytes > tt_max_mb()) {
+        log_printf("Hash size of %lld MB cut to %lld MB, half of the memory available.\n",
+                   megabytes, tt_max_mb());
+        megabytes = tt_max_mb();
+        bytes = (uint64_t)megabytes << 20;
+    }
+    tt_entries = (uint32_t)(bytes / sizeof(tt_entry));
     return 1;
 }
 

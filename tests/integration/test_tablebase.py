@@ -380,3 +380,65 @@ def test_uci_path_with_capitals_and_spaces(engine, tmp_path):
     score, hits, _ = uci_search(e, fen, depth=3)
     assert hits > 0 and score == "mate 15"
     assert e.quit() == 0
+
+
+class Oracle:
+    """Stockfish as a board: the position after some moves, and its legal moves."""
+
+    def __init__(self):
+        self.sf = subprocess.Popen([STOCKFISH], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL, text=True, bufsize=1)
+
+    def ask(self, commands, until):
+        self.sf.stdin.write(commands + "\n")
+        lines = []
+        for line in self.sf.stdout:
+            lines.append(line.strip())
+            if line.startswith(until):
+                return lines
+
+    def fen_after(self, fen, moves):
+        lines = self.ask("position fen %s moves %s\nd" % (fen, " ".join(moves)), "Checkers")
+        return next(l[5:] for l in lines if l.startswith("Fen: "))
+
+    def legal(self, fen):
+        lines = self.ask("position fen %s\ngo perft 1" % fen, "Nodes searched")
+        return [l.split(":")[0] for l in lines if re.match(r"^[a-h][1-8][a-h][1-8][qrbn]?: 1$", l)]
+
+    def close(self):
+        self.sf.kill()
+        self.sf.wait()
+
+
+@needs_tables
+@pytest.mark.skipif(not os.path.exists(STOCKFISH), reason="stockfish is not installed")
+def test_tablebase_positions_keep_their_best_move(engine):
+    # The table entry of a tablebase position carries the move that keeps its value: the
+    # reply shown after the first move of the line is the defence that the library says
+    # lasts longest.
+    library, oracle = Library(), Oracle()
+    rng = random.Random(5)
+    e = uci_engine(engine)
+    checked = 0
+    try:
+        for piece in "QR":
+            generator = random_fen(rng, piece, True)
+            done = 0
+            while done < 4:
+                fen = next(generator)
+                want = library.mate(fen)
+                if not want or want < 3:
+                    continue
+                score, hits, lines = uci_search(e, fen, depth=3)
+                pv = [l for l in lines if " pv " in l][-1].split(" pv ")[1].split()
+                assert len(pv) >= 2, lines
+                after = oracle.fen_after(fen, pv[:1])
+                lasting = {reply: library.mate(oracle.fen_after(after, [reply]))
+                           for reply in oracle.legal(after)}
+                assert lasting[pv[1]] == max(lasting.values()), (fen, pv, lasting)
+                done += 1
+                checked += 1
+    finally:
+        oracle.close()
+    assert checked == 8
+    assert e.quit() == 0

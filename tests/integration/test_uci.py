@@ -1,5 +1,6 @@
 """UCI transcripts through the real executable."""
 import re
+import resource
 
 def start_uci(engine, rc=None):
     e = engine(rc=rc)
@@ -24,7 +25,7 @@ def test_uci_reply(engine):
                      "BookFile", "Store brain",
                      "Load brain", "Clear Hash"]
     hash_line = re.match(r"option name Hash type spin default (\d+) min 1 max (\d+)", opts[0])
-    assert 1 <= int(hash_line.group(1)) <= int(hash_line.group(2)) <= 1024
+    assert 1 <= int(hash_line.group(1)) <= int(hash_line.group(2))
     assert opts[1:5] == ["option name SyzygyPath type string default <empty>",
                          "option name SyzygyProbeDepth type spin default 1 min 1 max 100",
                          "option name Syzygy50MoveRule type check default true",
@@ -51,13 +52,16 @@ def test_uci_matches_exactly_and_ucinewgame_prints_nothing(engine):
 
 def test_setoption_hash_and_clamping(engine):
     e, _ = start_uci(engine)
+    # Half of a 2 GB address space bounds the table here, whatever the machine has.
+    resource.prlimit(e.proc.pid, resource.RLIMIT_AS, (2 << 30, 2 << 30))
     e.send("setoption name Hash value 64", "uci")
-    e.expect(r"option name Hash type spin default 64 ")
+    e.expect(r"option name Hash type spin default 64 min 1 max 1024\n")
     e.send("setoption name Hash value 0", "uci")
     e.expect(r"option name Hash type spin default 1 ")
     e.send("setoption name Hash value 1000000000000", "uci")
+    e.expect("info string Hash 1000000000000 MB cut to 1024 MB")
     m = e.expect(r"option name Hash type spin default (\d+) min 1 max (\d+)")
-    assert m.group(1) == m.group(2)
+    assert m.group(1) == m.group(2) == "1024"
     e.quit()
 
 

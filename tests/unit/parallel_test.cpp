@@ -37,6 +37,8 @@ TEST(parallel_layout, scoreboard_offsets)
         {"shutdown_ack[0]", offsetof(scoreboard_s, shutdown_ack[0]), 2180},
         {"reset_done[0]", offsetof(scoreboard_s, reset_done[0]), 2212},
         {"master_idle", offsetof(scoreboard_s, master_idle), 2244},
+        {"search_strength", offsetof(scoreboard_s, search_strength), 2252},
+        {"search_max_depth", offsetof(scoreboard_s, search_max_depth), 2256},
         {"split_offers", offsetof(scoreboard_s, split_offers), 2304},
         {"sb_lock", offsetof(scoreboard_s, sb_lock), 2376},
         {"print_lock", offsetof(scoreboard_s, print_lock), 2380},
@@ -324,8 +326,8 @@ TEST_F(parallel_test, settings_block_round_trip)
     const uint32_t saved_entries = tt_entries;
     personality_s p = personality;
     int* fields = reinterpret_cast<int*>(&p);
-    const int values[26] = {90,  110, 120, 130, 140, 150, 160, 170, 180, 190, 200, 210, 60,
-                            100, 3,   1,   1,   0,   0,   1,   0,   4,   2,   1,   25,  1};
+    const int values[26] = {90, 110, 120, 130, 140, 150, 160, 170, 180, 190, 200, 210, 33,
+                            70, 3,   1,   1,   0,   0,   1,   0,   4,   2,   1,   25,  1};
     for (int i = 0; i < 26; i++)
         fields[i] = values[i];
     personality = p;
@@ -348,11 +350,22 @@ TEST_F(parallel_test, settings_block_round_trip)
     EXPECT_EQ(multipv, 3);
     EXPECT_EQ(tt_entries, 123456u);
     const int* got = reinterpret_cast<const int*>(&personality);
-    for (int i = 0; i < 26; i++) {
-        if (&got[i] == &personality.max_depth || &got[i] == &personality.strength)
-            continue; // not part of the block
+    for (int i = 0; i < 26; i++)
         EXPECT_EQ(got[i], values[i]) << "field " << i;
-    }
+
+    // A weaker personality or a depth limit set after the workers started reaches them
+    // with the next search.
+    personality.strength = 40;
+    personality.max_depth = 7;
+    proc_id = 0;
+    copy_search_limits_to_block();
+    personality.strength = 100;
+    personality.max_depth = 60;
+    proc_id = 2;
+    worker_reset_search();
+    EXPECT_EQ(personality.strength, 40);
+    EXPECT_EQ(personality.max_depth, 7);
+    proc_id = 0;
     personality = saved;
     cpu_count = saved_cpus;
     multipv = saved_multipv;

@@ -360,18 +360,22 @@ TEST(search_poll_rules, extensions_and_stops)
     EXPECT_EQ(poll_now(), 0);
     EXPECT_EQ(time_exit, 0);
 
-    // A fail low extends by 2 + 3 allotments, once.
+    // A fail low extends by 2 + 3 allotments, once, up to the share of the clock one
+    // move may take.
     iteration_depth = 3;
     time_for_move = 0;
     time_extension_state = 0;
     failed = 1;
     new_best_pending = 0;
+    const int limit = extension_limit();
+    EXPECT_GT(limit, 3 * a);
+    EXPECT_LT(limit, 5 * a);
     testing::internal::CaptureStdout();
     EXPECT_EQ(poll_now(), 0);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(time_extension_state, 2);
-    EXPECT_EQ(time_for_move, 5 * a);
-    EXPECT_EQ(out, "Extended from 0 to " + std::to_string(5 * a) + ", time left 300000\n");
+    EXPECT_EQ(time_for_move, limit);
+    EXPECT_EQ(out, "Extended from 0 to " + std::to_string(limit) + ", time left 300000\n");
 
     // A new best move being re-searched extends by 2 allotments, without a message.
     time_for_move = 0;
@@ -408,6 +412,57 @@ TEST(search_poll_rules, extensions_and_stops)
     fixed_time = 0;
     time_left = 900;
     EXPECT_EQ(poll_now(), 1);
+    restore_poll(saved);
+}
+
+// Whatever the clock, an extended move leaves most of the clock: at most an eighth of it
+// in sudden death and increment play, and a reserve in every case.
+TEST(search_poll_rules, extensions_stay_within_the_clock)
+{
+    struct case_s {
+        int moves, left, inc_centis, ponder;
+        double most; // share of the clock one extended move may take
+    };
+    const case_s cases[] = {
+        {0, 30000, 0, 0, 0.125},   // 5 minutes, sudden death
+        {0, 15000, 1200, 1, 0.21}, // level 0 2:30 12 with pondering: an eighth + half the increment
+        {0, 100, 1, 0, 0.125},     // 1 s + 0.01 s
+        {40, 300000, 0, 1, 0.125}, // 40 moves in 50 minutes
+        {2, 6000, 0, 0, 0.5},      // two moves before the control
+    };
+    poll_state saved = save_poll();
+    uci_mode = 0;
+    xboard_mode = 0;
+    game_ply = 0;
+    fixed_time = 0;
+    increment_secs = 0;
+    iteration_depth = 5;
+    for (const case_s& c : cases) {
+        SCOPED_TRACE(c.left);
+        moves_per_control = c.moves;
+        time_left = c.left;
+        increment_centis = c.inc_centis;
+        ponder_enabled = c.ponder;
+        for (int state = 0; state < 2; state++) {
+            time_extension_state = 0;
+            failed = state == 0;
+            new_best_pending = state == 1;
+            time_exit = 0;
+            testing::internal::CaptureStdout();
+            mark_search_start();
+            nodes = 0;
+            time_for_move = 0; // used up
+            search_poll();
+            testing::internal::GetCapturedStdout();
+            if (time_exit)
+                continue; // no extension on this clock
+            EXPECT_LE(time_for_move, c.most * c.left + 1);
+            EXPECT_LE(time_for_move, c.left * 95 / 100);
+        }
+    }
+    ponder_enabled = 1;
+    moves_per_control = 40;
+    increment_centis = 0;
     restore_poll(saved);
 }
 

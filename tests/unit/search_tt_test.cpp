@@ -416,6 +416,27 @@ TEST(tt_sizing, megabytes_are_computed_in_64_bits_and_refused_out_of_range)
     tt_entries = saved;
 }
 
+// Between half the memory and all of it, a size is cut to the half, and says so.
+TEST(tt_sizing, sizes_above_half_the_memory_are_cut_with_a_message)
+{
+    const long long phys_mb =
+        (long long)sysconf(_SC_PHYS_PAGES) * (long long)sysconf(_SC_PAGE_SIZE) / 1048576;
+    const long long max = tt_max_mb();
+    EXPECT_LE(max, phys_mb / 2);
+    EXPECT_GE(max, 1);
+    uint32_t saved = tt_entries;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(tt_set_size_mb(max + 1), 1);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ((uint64_t)tt_entries * 32, (uint64_t)max << 20);
+    EXPECT_EQ(out, "Hash size of " + std::to_string(max + 1) + " MB cut to " + std::to_string(max) +
+                       " MB, half of the memory available.\n");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(tt_set_size_mb(max), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    tt_entries = saved;
+}
+
 } // namespace
 
 namespace
