@@ -41,6 +41,15 @@ uint64_t physical_memory()
 // Creates the object under the current instance number (another one when the name is
 // taken), reserves its memory and maps it. Returns 0 on success, 1 when the object could
 // not be created, 2 when it could not be sized or mapped.
+// Large tables have their pages mapped at once, so that the first searches do not pay a
+// page fault per write; a small one (the default 9.6 MB) is had page by page, which costs
+// the search next to nothing and keeps the start quick.
+constexpr size_t POPULATE_BYTES = (size_t)64 << 20;
+int populate_flag(size_t bytes)
+{
+    return bytes >= POPULATE_BYTES ? MAP_POPULATE : 0;
+}
+
 // Whether the file system holding the object has room for bytes more.
 bool shm_has_room(int fd, size_t bytes)
 {
@@ -87,8 +96,9 @@ int create_mapping(size_t bytes)
         scoreboard_table_owned(0);
         return 2;
     }
-    // The pages are mapped now, so the first searches do not fault on every new entry.
-    void* base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
+    // A large table's pages are mapped now (see populate_flag).
+    void* base =
+        mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | populate_flag(bytes), fd, 0);
     if (base == MAP_FAILED) {
         close(fd);
         shm_unlink(tt_name);
@@ -148,7 +158,8 @@ void tt_attach()
         log_printf("Error mapping hashtables\n");
         exit(1);
     }
-    void* base = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE, fd, 0);
+    void* base =
+        mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | populate_flag(bytes), fd, 0);
     if (base == MAP_FAILED) {
         close(fd);
         log_printf("Error mapping hashtables\n");
