@@ -48,7 +48,8 @@ def test_easy_move_shortens_the_move(engine):
     # Only the recapture keeps the material: the easy move halves the time.
     e = engine()
     e.expect("Quillon: ")
-    e.send("xboard", "protover 2", "post", "st 6",
+    # On a chess server (the whisper goes out only there).
+    e.send("xboard", "protover 2", "ics freechess.org", "post", "st 6",
            "setboard rnb1kbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBq1RK1 w kq - 0 5", "go")
     m = e.expect(r"^move (\S+)", timeout=30)
     assert m.group(1) == "f1d1"
