@@ -3,6 +3,7 @@
 
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #include "game/files.h"
 #include "game/game.h"
@@ -41,11 +42,26 @@ void set_egtb_cache_mb(long long megabytes)
     egtb_cache_bytes = (int)(megabytes * 1048576);
 }
 
+int config_missing_untold = 0;
+
+void tell_missing_config()
+{
+    if (!config_missing_untold)
+        return;
+    config_missing_untold = 0;
+    log_remark("No configuration file!\n");
+}
+
 int read_config()
 {
     FILE* file = fopen_regular_file("quillon.rc", "r", FILE_REPORT);
     if (!file) {
-        log_printf("No configuration file!\n");
+        // At a terminal the user reads it at once; a program that talks to the engine
+        // through a pipe hears it once its first line says which protocol it speaks.
+        if (isatty(0))
+            log_printf("No configuration file!\n");
+        else
+            config_missing_untold = 1;
         return 0;
     }
 

@@ -746,6 +746,7 @@ void handle_line(char* raw)
         line++;
     if (!edit_mode && looks_like_move(line)) {
         user_move(line);
+        tell_missing_config();
         return;
     }
     if (line[0] == 0)
@@ -758,6 +759,7 @@ void handle_line(char* raw)
     if (search_withdrawn && withdraws_the_move(line))
         search_withdrawn = 0;
     dispatch(line, original_line);
+    tell_missing_config();
 }
 
 // ---------------------------------------------------------------- the loop

@@ -36,9 +36,11 @@ def test_start_without_configuration(engine):
     e = engine()
     m = e.expect(r"Entering Master loop, (\d+) cpus ready")
     assert m.group(1) == "1"
-    out = e.output
-    assert out.index("No configuration file!") < out.index("Quillon 1.6")
+    # Through a pipe the remark waits for the first command (at a terminal it comes at once).
+    assert "No configuration file!" not in e.output
     e.expect("Quillon: ")
+    e.send("help")
+    e.expect("No configuration file!")
     assert e.quit() == 0
     assert not os.path.exists(os.path.join(e.cwd, "quillon.log"))
 

@@ -37,7 +37,8 @@ def test_protover_prints_exactly_the_features(engine):
     e = start_xboard(engine)
     e.send("protover 2", "ping 1")
     m = e.expect(r"pong 1\n")
-    lines = [l for l in m.string[:m.start()].split("\n") if l.strip()]
+    # Comments ("# No configuration file!") may come between; every other line is a feature.
+    lines = [l for l in m.string[:m.start()].split("\n") if l.strip() and not l.startswith("#")]
     assert lines == FEATURES
     e.quit()
 
