@@ -36,6 +36,9 @@ def main():
     ap.add_argument("--tc", default="10+0.1")
     ap.add_argument("--openings", default=os.path.join(HERE, "openings", "tune.epd"))
     match.add_runner_arguments(ap, pgn="directory for one PGN file per peer")
+    ap.add_argument("--quillon-proto", choices=("uci", "xboard"),
+                    help="Quillon's protocol (default: the peer's); uci for options that"
+                         " only UCI has, such as UCI_Elo")
     ap.add_argument("--json", help="write the rows to this file")
     ap.add_argument("--verbose", action="store_true")
     args = ap.parse_args()

@@ -207,6 +207,7 @@ def pairs_of(results):
 
 def run_pairing(args, key, games, ponder, openings, tag):
     cmd, bproto, aproto, bopts = PAIRINGS[key]
+    aproto = getattr(args, "quillon_proto", None) or aproto
     a = ["--engine", f"cmd={args.quillon}", f"proto={aproto}", "name=Quillon"]
     for opt in args.option:
         a.append(f"option.{opt}")

@@ -120,6 +120,16 @@ void init_recognizers();
 // The strength test of move ordering: true when the move is overlooked; then it has
 // set *score to -1000000.
 bool overlooks_move(int count, const move_s* move, int* score);
+// The chance, out of OVERLOOK_CERTAIN, that a move of the given weight (0 .. 200, the
+// test's measure of how easily the move is missed) is overlooked at the given strength:
+// 0 at 100, rising as the square of the weakness 100 - strength.
+constexpr int OVERLOOK_CERTAIN = 2000000;
+int overlook_chance(int strength, int weight);
+// The strength setting that plays at the given Elo (clamped to the calibrated range, the
+// range of the UCI_Elo option).
+constexpr int STRENGTH_ELO_MIN = 1000;
+constexpr int STRENGTH_ELO_MAX = 2400;
+int strength_for_elo(int elo);
 
 // ---- Quiescence, ordering, exchange evaluation, polling (quiesce.cpp, order.cpp) ----
 extern move_s killer1[MAX_PLY], killer2[MAX_PLY], killer3[MAX_PLY];

@@ -33,6 +33,24 @@ static uint32_t mt_draw()
     return y;
 }
 
+// The chance that a move is overlooked: its weight v (the moving piece, the board, the
+// depth; 0 .. 200) gives the chance at strength 0, v / 200, and the weakness
+// w = 100 - strength scales it by (w / 100)^2, so that the chance rises smoothly from
+// nothing at 100 to the full v / 200 at 0.
+int overlook_chance(int strength, int weight)
+{
+    if (strength >= 100)
+        return 0;
+    if (strength < 0)
+        strength = 0;
+    if (weight < 0)
+        weight = 0;
+    if (weight > 200)
+        weight = 200;
+    const int w = 100 - strength;
+    return (int)((int64_t)weight * w * w * OVERLOOK_CERTAIN / (200 * 100 * 100));
+}
+
 bool overlooks_move(int count, const move_s* move, int* score)
 {
     // 1. Never while in check.
@@ -40,9 +58,8 @@ bool overlooks_move(int count, const move_s* move, int* score)
         return false;
     int from = move->from_sq, to = move->to_sq;
     int p = board[from];
-    // 2-3. Weakness against a random draw; fewer alternatives, fewer oversights.
-    int v = 100 - personality.strength;
-    int r = (int)(mt_draw() % 200);
+    // 2-3. The weight of the move at strength 0; fewer alternatives, fewer oversights.
+    int v = 100;
     if (count < 6)
         v -= 80;
     else if (count <= 8)
@@ -74,10 +91,43 @@ bool overlooks_move(int count, const move_s* move, int* score)
         v += 4 * -ranks;
     if (is_black_piece(p) && ranks > 0)
         v += 4 * ranks;
-    // 9.
-    if (v >= r) {
+    // 9. A draw out of OVERLOOK_CERTAIN against the chance; v + 1 keeps the old rule's
+    //    "v >= r" for r out of 200 at strength 0.
+    const int chance = overlook_chance(personality.strength, v + 1);
+    if (chance > 0 && (int)(mt_draw() % (uint32_t)OVERLOOK_CERTAIN) < chance) {
         *score = -1000000;
         return true;
     }
     return false;
+}
+
+// The strength that plays at a given Elo, from games against fixed peers at a fast control
+// (the table in README, "Playing strength"): between two measured settings the strength
+// is interpolated, outside the measured range it is the nearest end.
+struct elo_point_s {
+    int elo;
+    int strength;
+};
+static const elo_point_s elo_points[] = {
+    {STRENGTH_ELO_MIN, 0},
+    {1500, 50},
+    {2000, 80},
+    {STRENGTH_ELO_MAX, 100},
+};
+static_assert(sizeof elo_points / sizeof elo_points[0] >= 2, "two points at least");
+
+int strength_for_elo(int elo)
+{
+    const int n = (int)(sizeof elo_points / sizeof elo_points[0]);
+    if (elo <= elo_points[0].elo)
+        return elo_points[0].strength;
+    for (int i = 1; i < n; i++)
+        if (elo <= elo_points[i].elo) {
+            const elo_point_s& a = elo_points[i - 1];
+            const elo_point_s& b = elo_points[i];
+            // Rounded to the nearest setting.
+            const int span = b.elo - a.elo;
+            return a.strength + ((b.strength - a.strength) * (elo - a.elo) + span / 2) / span;
+        }
+    return elo_points[n - 1].strength;
 }

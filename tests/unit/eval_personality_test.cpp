@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "board/attack_tables.h"
 #include "board/position.h"
 #include "game/game.h"
 #include "driver/driver.h"
@@ -336,6 +337,73 @@ TEST_F(personality_test, strength_test_overlooks_moves)
     }
     in_check_at[2] = 0;
     search_ply = 0;
+}
+
+// The strength scale: over a fixed sample (every move of three positions, at plies 2 to 5,
+// each tried 40 times) the share of moves overlooked falls steadily from strength 0 to
+// none at 100, with no cliff at either end.
+TEST_F(personality_test, strength_scale_is_smooth)
+{
+    static const char* const fens[] = {
+        "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4",
+        "r2q1rk1/pp2bppp/2n1pn2/3p4/3P4/2NBPN2/PP3PPP/R2Q1RK1 b - - 0 10",
+        "8/5pk1/6p1/3R4/5P2/6PK/r7/8 w - - 0 40",
+    };
+    const int saved_depth = iteration_depth;
+    iteration_depth = 8;
+    double share[11];
+    for (int step = 0; step <= 10; step++) {
+        personality.strength = step * 10;
+        int tried = 0, overlooked = 0;
+        for (const char* fen : fens) {
+            ASSERT_EQ(set_board_fen(fen), 0);
+            move_s moves[MAX_MOVES];
+            int n = generate_moves(moves);
+            for (int ply = 2; ply <= 5; ply++) {
+                search_ply = ply;
+                in_check_at[ply] = 0;
+                for (int k = 0; k < 40; k++)
+                    for (int i = 0; i < n; i++) {
+                        int score = 0;
+                        tried++;
+                        overlooked += overlooks_move(n, &moves[i], &score) ? 1 : 0;
+                    }
+            }
+        }
+        share[step] = (double)overlooked / tried;
+    }
+    EXPECT_GT(share[0], 0.4);
+    EXPECT_EQ(share[10], 0.0);
+    for (int step = 1; step <= 10; step++) {
+        EXPECT_LT(share[step], share[step - 1]) << "strength " << step * 10;
+        // No ten points of strength take more than a quarter of the whole range.
+        EXPECT_LT(share[step - 1] - share[step], 0.25 * share[0]) << "strength " << step * 10;
+    }
+    // Half strength overlooks about a quarter of what strength 0 does, 90 about a hundredth.
+    EXPECT_NEAR(share[5] / share[0], 0.25, 0.05);
+    EXPECT_NEAR(share[9] / share[0], 0.01, 0.01);
+    // The chance itself: none at 100, the whole weight at 0, monotone in both arguments.
+    EXPECT_EQ(overlook_chance(100, 200), 0);
+    EXPECT_EQ(overlook_chance(0, 200), OVERLOOK_CERTAIN);
+    EXPECT_EQ(overlook_chance(-5, 300), OVERLOOK_CERTAIN);
+    EXPECT_EQ(overlook_chance(0, -10), 0);
+    for (int s = 1; s <= 100; s++)
+        EXPECT_LT(overlook_chance(s, 150), overlook_chance(s - 1, 150));
+    iteration_depth = saved_depth;
+    search_ply = 0;
+}
+
+// UCI_Elo's table: every Elo of the range maps to a strength, rising with the Elo, from
+// the weakest setting to full strength at the top.
+TEST_F(personality_test, strength_for_elo_is_monotone)
+{
+    EXPECT_EQ(strength_for_elo(STRENGTH_ELO_MAX), 100);
+    EXPECT_EQ(strength_for_elo(STRENGTH_ELO_MAX + 1000), 100);
+    EXPECT_EQ(strength_for_elo(STRENGTH_ELO_MIN - 1000), strength_for_elo(STRENGTH_ELO_MIN));
+    for (int elo = STRENGTH_ELO_MIN + 1; elo <= STRENGTH_ELO_MAX; elo++) {
+        EXPECT_GE(strength_for_elo(elo), strength_for_elo(elo - 1)) << elo;
+        EXPECT_LE(strength_for_elo(elo) - strength_for_elo(elo - 1), 1) << elo;
+    }
 }
 
 TEST_F(personality_test, new_pawn_weights_replace_cached_pawn_scores)
