@@ -54,6 +54,18 @@ static long long cache_max_mb()
     return m > 2047 ? 2047 : m;
 }
 
+// UCI_LimitStrength and UCI_Elo: while the limit is on, the strength setting is the one
+// calibrated for the Elo asked, and the personality's own strength waits in own_strength.
+static int limit_strength = 0;
+static int limit_elo = STRENGTH_ELO_MAX;
+static int own_strength = 100;
+
+static void apply_strength_limit()
+{
+    if (limit_strength)
+        set_personality_value(SET_STRENGTH, strength_for_elo(limit_elo));
+}
+
 static int cpus_max()
 {
     return processor_count > 8 ? 8 : processor_count;
@@ -102,6 +114,10 @@ void uci_command()
                polyglot_book_file[0]                  ? polyglot_book_file
                : access(DEFAULT_BOOK_FILE, R_OK) == 0 ? DEFAULT_BOOK_FILE
                                                       : "<empty>");
+    log_printf("option name UCI_LimitStrength type check default %s\n",
+               limit_strength ? "true" : "false");
+    log_printf("option name UCI_Elo type spin default %d min %d max %d\n", limit_elo,
+               STRENGTH_ELO_MIN, STRENGTH_ELO_MAX);
     log_printf("option name Store brain type button\n");
     log_printf("option name Load brain type button\n");
     log_printf("option name Clear Hash type button\n");
@@ -162,6 +178,8 @@ enum {
     OPT_PERSONALITY,
     OPT_OWN_BOOK,
     OPT_BOOK_FILE,
+    OPT_LIMIT_STRENGTH,
+    OPT_ELO,
     OPT_NONE
 };
 
@@ -216,6 +234,8 @@ static const option_name_s option_names[] = {
     {"personality", OPT_PERSONALITY},
     {"ownbook", OPT_OWN_BOOK},
     {"bookfile", OPT_BOOK_FILE},
+    {"uci_limitstrength", OPT_LIMIT_STRENGTH},
+    {"uci_elo", OPT_ELO},
 };
 
 // The setting each personality option writes.
@@ -414,6 +434,7 @@ void uci_setoption_command(const char* line)
         option == OPT_HASH || option == OPT_NALIMOV_CACHE || option == OPT_MULTIPV ||
         option == OPT_CPUS || option == OPT_DRAWSCORE || option == OPT_STRENGTH ||
         option == OPT_MAX_DEPTH || option == OPT_SELECTIVITY || option == OPT_SYZYGY_PROBE_DEPTH ||
+        option == OPT_ELO ||
         (option_setting(option) >= 0 && option >= OPT_PAWN && option <= OPT_PIECE_PLACEMENT);
     if (numeric && !number_value(value, &probe)) {
         log_remark("Option %.*s needs a number, not \"%s\"\n", (int)name_length, name, value);
@@ -500,8 +521,31 @@ void uci_setoption_command(const char* line)
             multipv = clamp_int(number, 1, 60);
         break;
     case OPT_STRENGTH:
-        if (number_value(value, &number))
-            set_personality_value(setting, clamp_int(number, -1000000, 1000000));
+        if (number_value(value, &number)) {
+            int v = set_personality_value(setting, clamp_int(number, -1000000, 1000000));
+            if (limit_strength) {
+                own_strength = v;
+                apply_strength_limit();
+            }
+        }
+        break;
+    case OPT_LIMIT_STRENGTH: {
+        int b = boolean_value(value);
+        if (b < 0 || b == limit_strength)
+            break;
+        if (b)
+            own_strength = personality.strength;
+        else
+            set_personality_value(SET_STRENGTH, own_strength);
+        limit_strength = b;
+        apply_strength_limit();
+        break;
+    }
+    case OPT_ELO:
+        if (number_value(value, &number)) {
+            limit_elo = clamp_int(number, STRENGTH_ELO_MIN, STRENGTH_ELO_MAX);
+            apply_strength_limit();
+        }
         break;
     case OPT_MAX_DEPTH:
         if (number_value(value, &number))
@@ -607,7 +651,15 @@ void uci_setoption_command(const char* line)
         break;
     case OPT_PERSONALITY:
         if (value[0] && strcasecmp(value, "<empty>") != 0) {
-            if (load_personality(value)) {
+            // A file without a strength line keeps the personality's own strength.
+            if (limit_strength)
+                set_personality_value(SET_STRENGTH, own_strength);
+            int loaded = load_personality(value);
+            if (limit_strength) {
+                own_strength = personality.strength;
+                apply_strength_limit();
+            }
+            if (loaded) {
                 host_book_set_learning_file(personality_name);
                 if (workers_running)
                     restart_workers();

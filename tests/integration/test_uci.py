@@ -22,7 +22,7 @@ def test_uci_reply(engine):
     assert names == ["Hash", "SyzygyPath", "SyzygyProbeDepth", "Syzygy50MoveRule",
                      "GaviotaTbPath", "GaviotaTbCache", "Ponder", "MultiPV", "CPUs", "Threads",
                      "Drawscore (centipawns)", "Anti Human mode", "Personality", "OwnBook",
-                     "BookFile", "Store brain",
+                     "BookFile", "UCI_LimitStrength", "UCI_Elo", "Store brain",
                      "Load brain", "Clear Hash"]
     hash_line = re.match(r"option name Hash type spin default (\d+) min 1 max (\d+)", opts[0])
     assert 1 <= int(hash_line.group(1)) <= int(hash_line.group(2))
@@ -37,7 +37,9 @@ def test_uci_reply(engine):
     assert opts[12] == "option name Personality type string default <empty>"
     assert opts[13] == "option name OwnBook type check default true"
     assert re.match(r"option name BookFile type string default \S+$", opts[14])
-    assert opts[15:] == ["option name Store brain type button", "option name Load brain type button",
+    assert opts[15] == "option name UCI_LimitStrength type check default false"
+    assert re.match(r"option name UCI_Elo type spin default (\d+) min (\d+) max \1$", opts[16])
+    assert opts[17:] == ["option name Store brain type button", "option name Load brain type button",
                         "option name Clear Hash type button"]
     e.quit()
 
@@ -196,4 +198,69 @@ def test_limits_belong_to_their_go(engine):
     m = e.expect(r"bestmove \S+", timeout=10)
     depths = [int(d) for d in re.findall(r"info depth (\d+)", m.string[:m.start()])]
     assert max(depths) > 3
+    e.quit()
+
+
+STRENGTH_FEN = "r1bqkb1r/pppp1ppp/2n2n2/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq - 4 4"
+
+
+def depth_search_nodes(e, depth=6):
+    """Clears the table, searches the position to the depth and gives the nodes of the
+    final line; a weakened search must answer too."""
+    e.send("setoption name Clear Hash", f"position fen {STRENGTH_FEN}", f"go depth {depth}")
+    m = e.expect(r"bestmove (\S+)", timeout=60)
+    assert m.group(1) != "0000"
+    lines = re.findall(rf"info depth {depth} .*? nodes (\d+)", m.string[:m.start()])
+    assert lines, m.string[-500:]
+    return int(lines[-1])
+
+
+def test_uci_limit_strength_and_elo(engine, tmp_path):
+    (tmp_path / "weak.per").write_text("# Quillon 1.0 personality\nstrength=30\n")
+    e, text = start_uci(engine)
+    elo = re.search(r"option name UCI_Elo type spin default (\d+) min (\d+) max (\d+)", text)
+    top, low, high = (int(g) for g in elo.groups())
+    assert low < top == high
+    full = depth_search_nodes(e)
+    assert depth_search_nodes(e) == full  # the same search again, so a change shows
+
+    # Accepted and clamped, and a word that is no number is refused with the value kept.
+    for value, shown in [(str(low + 1), low + 1), ("-5", low), ("99999", high),
+                         ("lots", high), (str(low), low)]:
+        e.send(f"setoption name UCI_Elo value {value}", "uci")
+        m = e.expect(r"option name UCI_Elo type spin default (\d+) ")
+        assert int(m.group(1)) == shown, value
+    # Set but not switched on: full strength.
+    assert depth_search_nodes(e) == full
+    e.send("setoption name UCI_LimitStrength value true", "uci")
+    e.expect("option name UCI_LimitStrength type check default true")
+    assert depth_search_nodes(e) != full
+    # At the top of the range the limit is full strength; switched off, the personality's
+    # own strength is back.
+    e.send(f"setoption name UCI_Elo value {high}")
+    assert depth_search_nodes(e) == full
+    e.send(f"setoption name UCI_Elo value {low}", "setoption name UCI_LimitStrength value false")
+    assert depth_search_nodes(e) == full
+
+    # A weak personality stays weak under the limit's switch: loaded while limited, it
+    # comes back when the limit goes off; the strength option under the limit likewise.
+    e.send("setoption name UCI_LimitStrength value true", f"setoption name UCI_Elo value {high}",
+           f"setoption name Personality value {tmp_path / 'weak.per'}")
+    assert depth_search_nodes(e) == full
+    e.send("setoption name UCI_LimitStrength value false")
+    assert depth_search_nodes(e) != full
+    e.send("setoption name UCI_LimitStrength value true", "setoption name strength value 100")
+    assert depth_search_nodes(e) == full
+    e.send("setoption name UCI_LimitStrength value false")
+    assert depth_search_nodes(e) == full
+    e.quit()
+
+
+def test_reduced_strength_answers_a_depth_search(engine):
+    e, _ = start_uci(engine)
+    for strength in (0, 60, 99):
+        e.send(f"setoption name strength value {strength}")
+        depth_search_nodes(e, depth=8)
+    e.send("setoption name strength value 40", f"position fen {STRENGTH_FEN}", "go nodes 20000")
+    e.expect(r"bestmove \S+", timeout=30)
     e.quit()
