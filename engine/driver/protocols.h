@@ -36,6 +36,8 @@ void go_command(const char* line);
 void uci_command();
 void uci_newgame_command();
 void uci_setoption_command(const char* original_line);
+int strength_limit_on();  // UCI_LimitStrength
+int strength_limit_elo(); // UCI_Elo
 void uci_position_command(const char* original_line);
 
 // "bench [depth]" (bench.cpp): the fixed searches whose node count is the signature.

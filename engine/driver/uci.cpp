@@ -66,6 +66,16 @@ static void apply_strength_limit()
         set_personality_value(SET_STRENGTH, strength_for_elo(limit_elo));
 }
 
+int strength_limit_on()
+{
+    return limit_strength;
+}
+
+int strength_limit_elo()
+{
+    return limit_elo;
+}
+
 static int cpus_max()
 {
     return processor_count > 8 ? 8 : processor_count;
@@ -236,6 +246,8 @@ static const option_name_s option_names[] = {
     {"bookfile", OPT_BOOK_FILE},
     {"uci_limitstrength", OPT_LIMIT_STRENGTH},
     {"uci_elo", OPT_ELO},
+    {"limit strength", OPT_LIMIT_STRENGTH}, // the xboard names
+    {"elo", OPT_ELO},
 };
 
 // The setting each personality option writes.

@@ -99,6 +99,9 @@ void xboard_protover_command()
                                                          : access(DEFAULT_BOOK_FILE, R_OK) == 0
                                                              ? DEFAULT_BOOK_FILE
                                                              : "");
+    log_printf("feature option=\"Limit strength -check %d\"\n", strength_limit_on());
+    log_printf("feature option=\"Elo -spin %d %d %d\"\n", strength_limit_elo(), STRENGTH_ELO_MIN,
+               STRENGTH_ELO_MAX);
     log_printf("feature option=\"Store brain -button\"\n");
     log_printf("feature option=\"Load brain -button\"\n");
     log_printf("feature option=\"Clear Hash -button\"\n");
@@ -166,11 +169,17 @@ struct xboard_option_s {
     int kind;
 };
 static const xboard_option_s xboard_options[] = {
-    {"Personality", XB_OPTION_TEXT},      {"Drawscore", XB_OPTION_NUMBER},
-    {"Anti Human mode", XB_OPTION_CHECK}, {"MultiPV", XB_OPTION_NUMBER},
-    {"Store brain", XB_OPTION_BUTTON},    {"Load brain", XB_OPTION_BUTTON},
-    {"Clear Hash", XB_OPTION_BUTTON},     {"OwnBook", XB_OPTION_CHECK},
+    {"Personality", XB_OPTION_TEXT},
+    {"Drawscore", XB_OPTION_NUMBER},
+    {"Anti Human mode", XB_OPTION_CHECK},
+    {"MultiPV", XB_OPTION_NUMBER},
+    {"Store brain", XB_OPTION_BUTTON},
+    {"Load brain", XB_OPTION_BUTTON},
+    {"Clear Hash", XB_OPTION_BUTTON},
+    {"OwnBook", XB_OPTION_CHECK},
     {"BookFile", XB_OPTION_TEXT},
+    {"Limit strength", XB_OPTION_CHECK},
+    {"Elo", XB_OPTION_NUMBER},
 };
 
 void xboard_option_command(const char* original)

@@ -18,6 +18,8 @@ FEATURES = [
     'feature option="MultiPV -spin 1 1 60"',
     'feature option="OwnBook -check 1"',
     'feature option="BookFile -file %s"' % (DEBIAN_BOOK if os.path.exists(DEBIAN_BOOK) else ""),
+    'feature option="Limit strength -check 0"',
+    'feature option="Elo -spin 2150 1260 2150"',
     'feature option="Store brain -button"',
     'feature option="Load brain -button"',
     'feature option="Clear Hash -button"',
@@ -381,7 +383,7 @@ def test_memory_cores_and_options_set_the_engine(engine, tmp_path):
     e = start_xboard(engine)
     e.send("protover 2", "memory 8", "cores 2", "option Anti Human mode=1", "option MultiPV=3",
            "option Store brain", "option Load brain", "option Clear Hash",
-           "option Drawscore=25", "ping 1")
+           "option Drawscore=25", "option Limit strength=1", "option Elo=99999", "ping 1")
     m = e.expect("pong 1", timeout=20)
     assert "Error" not in m.string[m.string.index("done=1"):m.start()]
     # A new handshake shows the values, and so does the UCI list.
@@ -390,6 +392,12 @@ def test_memory_cores_and_options_set_the_engine(engine, tmp_path):
     assert 'option="MultiPV -spin 3 1 60"' in m.string
     assert 'option="Drawscore -spin 25 -75 75"' in m.string
     assert 'option="Anti Human mode -check 1"' in m.string
+    assert 'option="Limit strength -check 1"' in m.string
+    assert 'option="Elo -spin 2150 1260 2150"' in m.string  # clamped
+    e.send("option Elo=1500", "option Limit strength=0", "protover 2")
+    m = e.expect("done=1")
+    assert 'option="Limit strength -check 0"' in m.string
+    assert 'option="Elo -spin 1500 1260 2150"' in m.string
     e.send("option Personality=%s" % per, "ping 2")
     m = e.expect("pong 2")
     assert "# Loading Personality: %s" % per in m.string
@@ -405,6 +413,7 @@ def test_memory_cores_and_options_set_the_engine(engine, tmp_path):
     ("option Nonsense=1", "Error (unknown option): option Nonsense=1"),
     ("option MultiPV=many", "Error (bad value): option MultiPV=many"),
     ("option Anti Human mode=7", "Error (bad value): option Anti Human mode=7"),
+    ("option Elo=strong", "Error (bad value): option Elo=strong"),
     ("egtpath nalimov /tmp", "Error (unsupported tablebase kind): nalimov"),
     ("memory lots", "Error (bad number): memory lots"),
     ("bk", "Error (unknown command): bk"),
