@@ -211,7 +211,7 @@ def run_pairing(args, key, games, ponder, openings, tag):
     a = ["--engine", f"cmd={args.quillon}", f"proto={aproto}", "name=Quillon"]
     for opt in args.option:
         a.append(f"option.{opt}")
-    for line in args.init:
+    for line in getattr(args, "init", []):
         a.append(f"initstr={line}")
     if ponder:
         a.append("ponder=on")
