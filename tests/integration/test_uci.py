@@ -1,5 +1,8 @@
 """UCI transcripts through the real executable."""
+import os
 import re
+
+import pytest
 import resource
 
 def start_uci(engine, rc=None):
@@ -52,6 +55,8 @@ def test_uci_matches_exactly_and_ucinewgame_prints_nothing(engine):
     e.quit()
 
 
+@pytest.mark.skipif("ASAN_OPTIONS" in os.environ,
+                    reason="AddressSanitizer cannot start under an address-space limit")
 def test_setoption_hash_and_clamping(engine):
     e, _ = start_uci(engine)
     # Half of a 2 GB address space bounds the table here, whatever the machine has.
