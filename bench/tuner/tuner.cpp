@@ -50,6 +50,7 @@ struct weight {
     int* as_int;     // an int table entry, or
     int8_t* as_byte; // a signed byte table entry
     int* mirror;     // piece values: black's entry, kept at minus white's
+    int8_t* twin;    // square tables: the entry of the mirrored file, kept equal
     int scale;       // step multiplier
     int lo, hi;
     std::string group;
@@ -69,23 +70,32 @@ void put(const weight& w, int v)
         *w.as_byte = (int8_t)v;
     if (w.mirror)
         *w.mirror = -v;
+    if (w.twin)
+        *w.twin = (int8_t)v;
 }
 
 void add_ints(const char* group, int* table, int first, int last, int lo, int hi, int scale = 1)
 {
     for (int i = first; i <= last; i++)
-        weights.push_back({table + i, nullptr, nullptr, scale, lo, hi, group});
+        weights.push_back({table + i, nullptr, nullptr, nullptr, scale, lo, hi, group});
 }
 void add_bytes(const char* group, int8_t* table, int first, int last)
 {
     for (int i = first; i <= last; i++)
-        weights.push_back({nullptr, table + i, nullptr, 1, -127, 127, group});
+        weights.push_back({nullptr, table + i, nullptr, nullptr, 1, -127, 127, group});
 }
+bool symmetric_tables = true; // a-h, b-g, c-f and d-e share their entry
+
 void add_square_table(const char* group, int8_t* table, int first_rank, int last_rank)
 {
     for (int r = first_rank; r <= last_rank; r++)
-        for (int f = 0; f < 8; f++)
-            weights.push_back({nullptr, table + square_at(f, r), nullptr, 1, -127, 127, group});
+        for (int f = 0; f < (symmetric_tables ? 4 : 8); f++) {
+            int8_t* twin = symmetric_tables ? table + square_at(7 - f, r) : nullptr;
+            if (twin) // both start at their mean
+                *twin = table[square_at(f, r)] = (int8_t)((table[square_at(f, r)] + *twin) / 2);
+            weights.push_back(
+                {nullptr, table + square_at(f, r), nullptr, twin, 1, -127, 127, group});
+        }
 }
 
 bool wanted(const std::string& list, const char* group)
@@ -108,8 +118,8 @@ void build_weights(const std::string& groups)
 {
     if (wanted(groups, "material"))
         for (int code : {white_knight, white_bishop, white_rook, white_queen})
-            weights.push_back(
-                {piece_value + code, nullptr, piece_value + code + 1, 5, 100, 3000, "material"});
+            weights.push_back({piece_value + code, nullptr, piece_value + code + 1, nullptr, 5, 100,
+                               3000, "material"});
     if (wanted(groups, "pawn_pst"))
         add_square_table("pawn_pst", pawn_square_table, 2, 6);
     if (wanted(groups, "knight_pst"))
@@ -394,7 +404,8 @@ int usage()
 {
     fprintf(stderr,
             "usage: quillon_tuner POSITIONS [--groups all|LIST] [--steps 4,2,1] [--iterations N]\n"
-            "                     [--workers N] [--holdout PERCENT] [--k K] [--out FILE]\n"
+            "                     [--workers N] [--holdout PERCENT] [--k K] [--symmetric 1|0]\n"
+            "                     [--out FILE]\n"
             "groups: material pawn_pst knight_pst bishop_pst rook_pst queen_pst mobility\n"
             "        bishop_pair passed king_safety\n");
     return 2;
@@ -440,6 +451,8 @@ int main(int argc, char** argv)
             k = atof(v);
         else if (a == "--out")
             out_path = v;
+        else if (a == "--symmetric")
+            symmetric_tables = atoi(v) != 0;
         else
             return usage();
     }
