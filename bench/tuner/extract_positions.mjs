@@ -4,7 +4,8 @@
 //   node bench/tuner/extract_positions.mjs GAMES.pgn... > positions.txt
 //        [--skip-plies 8] [--match-dir ../shared/tools/match]
 //
-// Each output line is "FEN;RESULT" with RESULT the game's score for white (1, 0.5, 0).
+// Each output line is "FEN;RESULT;GAME": RESULT the game's score for white (1, 0.5, 0),
+// GAME the game's number from 0 (the tuner holds out whole games).
 // A position is kept when
 //   - it is at least --skip-plies plies after the game's start position (the opening),
 //   - the side to move is not in check,
@@ -92,7 +93,7 @@ for (const file of files) {
         moves.forEach((m, ply) => {
             const quietMove = !m.captured && !m.promotion;
             if (ply >= skipPlies && quietMove && !lastWasCapture && !positions[ply].check) {
-                out.push(`${positions[ply].fen};${score}`);
+                out.push(`${positions[ply].fen};${score};${games - 1}`);
                 kept++;
             }
             lastWasCapture = !!m.captured;

@@ -3,10 +3,10 @@
 //   quillon_tuner POSITIONS [--groups LIST] [--steps 4,2,1] [--iterations N] [--workers N]
 //                 [--holdout PERCENT] [--k K] [--out FILE]
 //
-// POSITIONS holds "FEN;RESULT" lines (RESULT = white's score 1, 0.5 or 0), as written by
-// extract_positions.mjs. Positions in check, and positions where the side to move has a
-// capture or promotion with a positive exchange gain, are dropped: the static evaluation
-// is only a fair guess of quiet positions. The program then
+// POSITIONS holds "FEN;RESULT;GAME" lines (RESULT = white's score 1, 0.5 or 0, GAME the
+// game's number, optional), as written by extract_positions.mjs. Positions in check, and positions
+// where the side to move has a capture or promotion with a positive exchange gain, are dropped: the
+// static evaluation is only a fair guess of quiet positions. The program then
 //   1. fits the scale K of the win probability 1 / (1 + 10^(-K * eval / 400)) to the
 //      results (mean squared error, golden-section search),
 //   2. tunes the chosen weights by local search: each weight in turn moves by +step, then
@@ -177,7 +177,8 @@ bool load_positions(const char* path, int holdout_pct, int* dropped)
     long n = 0;
     *dropped = 0;
     while (fgets(line, sizeof line, f)) {
-        char* semi = strrchr(line, ';');
+        // FEN;RESULT[;GAME]
+        char* semi = strchr(line, ';');
         if (!semi)
             continue;
         *semi = 0;
@@ -185,12 +186,17 @@ bool load_positions(const char* path, int holdout_pct, int* dropped)
         float result = strtof(semi + 1, &end);
         if (end == semi + 1 || (result != 0.0f && result != 0.5f && result != 1.0f))
             continue;
+        long game = *end == ';' ? strtol(end + 1, nullptr, 10) : -1;
+        n++;
         if (set_board_fen(line) != FEN_OK || !quiet_here()) {
             ++*dropped;
             continue;
         }
-        // Every holdout_pct-th position of a hundred goes to the held-out share.
-        (n++ % 100 < holdout_pct ? holdout : train).push_back({line, result});
+        // Whole games go to the held-out share (holdout_pct of every hundred), so that its
+        // positions share no result with the fitted ones; without game numbers, runs of
+        // 60 positions stand for games.
+        long unit = game >= 0 ? game : n / 60;
+        (unit % 100 < holdout_pct ? holdout : train).push_back({line, result});
     }
     fclose(f);
     return true;
