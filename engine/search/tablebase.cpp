@@ -104,6 +104,9 @@ bool debian_gaviota_installed()
 syzygy_board_s syzygy_board()
 {
     syzygy_board_s b{};
+    // The library's board of each piece kind (pawn .. king as kind_of_code numbers them).
+    uint64_t* const kind_board[7] = {nullptr,  &b.pawns,  &b.knights, &b.bishops,
+                                     &b.rooks, &b.queens, &b.kings};
     int seen = 0;
     for (int i = 1; i < PIECE_LIST_SIZE && seen < piece_total; i++) {
         int sq = piece_list[i];
@@ -113,26 +116,7 @@ syzygy_board_s syzygy_board()
         int code = board[sq];
         uint64_t bit = (uint64_t)1 << table_square(sq);
         ((code & 1) ? b.white : b.black) |= bit;
-        switch (kind_of_code[code]) {
-        case 1:
-            b.pawns |= bit;
-            break;
-        case 2:
-            b.knights |= bit;
-            break;
-        case 3:
-            b.bishops |= bit;
-            break;
-        case 4:
-            b.rooks |= bit;
-            break;
-        case 5:
-            b.queens |= bit;
-            break;
-        default:
-            b.kings |= bit;
-            break;
-        }
+        *kind_board[kind_of_code[code]] |= bit;
     }
     b.rule50 = (unsigned)fifty_clock;
     int ep = table_ep_square();
