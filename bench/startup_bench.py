@@ -12,14 +12,23 @@ import os
 import statistics
 import subprocess
 import tempfile
+import threading
 import time
 
 
 def one_run(program, cwd):
+    # A blocking wait: with a timeout, Python polls for the child's end at growing
+    # intervals (0.5 ms, 1.5 ms, 3.5 ms, 7.5 ms, ...) and the times come out in those steps.
+    # The watchdog stands in for the timeout.
     start = time.perf_counter()
-    subprocess.run([program], input=b"uci\nquit\n", stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL, cwd=cwd, timeout=30)
-    return (time.perf_counter() - start) * 1000.0
+    child = subprocess.Popen([program], stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL, cwd=cwd)
+    watchdog = threading.Timer(30, child.kill)
+    watchdog.start()
+    child.communicate(b"uci\nquit\n")
+    elapsed = (time.perf_counter() - start) * 1000.0
+    watchdog.cancel()
+    return elapsed
 
 
 def quartiles(values):

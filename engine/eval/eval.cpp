@@ -240,15 +240,14 @@ static int count_pins(int target_bit, uint64_t own, uint64_t rook_sliders, uint6
 
 // ---- Mobility through the rotated occupancies ----
 
-static uint8_t file_mobility[64][256], diag_a_mobility[64][256], diag_b_mobility[64][256];
-
-static int mobility_weight(int f0, int r0)
+static constexpr int mobility_weight(int f0, int r0)
 {
     return (f0 >= 2 && f0 <= 5 && r0 >= 2 && r0 <= 5) ? 2 : 1;
 }
 
 // Walks along a line of squares given by (file, rank) pairs in line order.
-static void fill_line_table(uint8_t* out, const int* files, const int* ranks, int len, int pos)
+static constexpr void fill_line_table(uint8_t* out, const int* files, const int* ranks, int len,
+                                      int pos)
 {
     for (int occ = 0; occ < 256; occ++) {
         int sum = 0;
@@ -262,44 +261,55 @@ static void fill_line_table(uint8_t* out, const int* files, const int* ranks, in
     }
 }
 
-void init_mobility_tables()
+// By square and the occupancy of its file or diagonal: the weighted squares a slider
+// reaches along it. Made by the compiler, so the start-up does not pay for it.
+struct mobility_tables_s {
+    uint8_t file[64][256], diag_a[64][256], diag_b[64][256];
+};
+
+static constexpr mobility_tables_s make_mobility_tables()
 {
+    mobility_tables_s t{};
     for (int bit = 0; bit < 64; bit++) {
         int f0 = bit & 7, r0 = 7 - (bit >> 3);
-        int files[8], ranks[8];
+        int files[8] = {}, ranks[8] = {};
         // File: rotated bit 8 x file + rank.
         for (int p = 0; p < 8; p++) {
             files[p] = f0;
             ranks[p] = p;
         }
-        fill_line_table(file_mobility[bit], files, ranks, 8, r0);
+        fill_line_table(t.file[bit], files, ranks, 8, r0);
         // a1-h8 direction: diagonal k = file - rank + 7 from the a8 corner, by file.
-        int k = f0 - r0 + 7, len = 8 - iabs(k - 7), start = k > 7 ? k - 7 : 0;
+        int k = f0 - r0 + 7, len = 8 - (k > 7 ? k - 7 : 7 - k), start = k > 7 ? k - 7 : 0;
         for (int p = 0; p < len; p++) {
             files[p] = start + p;
             ranks[p] = files[p] - (f0 - r0);
         }
-        fill_line_table(diag_a_mobility[bit], files, ranks, len, f0 - start);
+        fill_line_table(t.diag_a[bit], files, ranks, len, f0 - start);
         // a8-h1 direction: diagonal k = 14 - (file + rank) from the h8 corner, by file.
         int s = f0 + r0;
         k = 14 - s;
-        len = 8 - iabs(k - 7);
+        len = 8 - (k > 7 ? k - 7 : 7 - k);
         start = s > 7 ? s - 7 : 0;
         for (int p = 0; p < len; p++) {
             files[p] = start + p;
             ranks[p] = s - files[p];
         }
-        fill_line_table(diag_b_mobility[bit], files, ranks, len, f0 - start);
+        fill_line_table(t.diag_b[bit], files, ranks, len, f0 - start);
     }
+    return t;
 }
+
+static constexpr mobility_tables_s mobility_tables = make_mobility_tables();
 
 int rook_file_mobility(int bit)
 {
-    return file_mobility[bit][file_line(bit)];
+    return mobility_tables.file[bit][file_line(bit)];
 }
 int bishop_diagonal_mobility(int bit)
 {
-    return diag_a_mobility[bit][diag_a_line(bit)] + diag_b_mobility[bit][diag_b_line(bit)];
+    return mobility_tables.diag_a[bit][diag_a_line(bit)] +
+           mobility_tables.diag_b[bit][diag_b_line(bit)];
 }
 
 // ---- Start-up ----
@@ -343,7 +353,6 @@ void init_eval_once()
             king_mg_table[square_at(f, r)] = king_mg_rows[r][f];
             knight_outpost_table[square_at(f, r)] = knight_outpost_rows[r][f];
         }
-    init_mobility_tables();
 }
 
 void init_eval()

@@ -61,5 +61,4 @@ inline int square_colour(int q)
 
 void rescale_eval_tables();
 void fill_shelter(pawn_entry* e);
-void init_mobility_tables();
 void init_eval_once(); // the geometry tables, once per process

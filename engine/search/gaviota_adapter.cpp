@@ -5,11 +5,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <vector>
 
 #include "board/le_bytes.h"
 
@@ -63,11 +67,12 @@ int lookup(uint32_t s)
     }
 }
 
-void insert(const int counts[10])
+// 1 when the material was not registered before.
+int insert(const int counts[10])
 {
     uint32_t s = signature(counts);
     if (lookup(s) || table_count >= EGTB_MAX_TABLES)
-        return;
+        return 0;
     tables[table_count] = table_s{};
     memcpy(tables[table_count].counts, counts, sizeof tables[table_count].counts);
     table_count++;
@@ -75,6 +80,7 @@ void insert(const int counts[10])
     while (slot_table[i])
         i = (i + 1) & (SLOT_COUNT - 1);
     slot_table[i] = table_count;
+    return 1;
 }
 
 // Letter of a piece in a table name to its place in the counts (0..4), or -1.
@@ -125,6 +131,31 @@ int parse_table_name(const char* name, int counts[10], int* scheme)
     return 1;
 }
 
+// Whether the library reads a table file of that name ("kqkr.gtb.cp4"): at most five pieces,
+// each side's pieces strongest first (q r b n p), the side with more pieces first and, with
+// as many, the stronger first ("kqkr", never "krkq" or "kpqk"). Other names are registered
+// but never read.
+int library_knows(const char* name)
+{
+    char sides[2][8];
+    int sizes[2] = {0, 0}, side = -1;
+    for (const char* p = name; *p && *p != '.'; p++) {
+        if (*p == 'k') {
+            side++;
+            continue;
+        }
+        if (side < 0 || side > 1 || sizes[side] >= 7)
+            return 0;
+        char strength = (char)('0' + count_place(*p));
+        if (sizes[side] > 0 && sides[side][sizes[side] - 1] < strength)
+            return 0;
+        sides[side][sizes[side]++] = strength;
+    }
+    if (side != 1 || 2 + sizes[0] + sizes[1] > 5 || sizes[0] < sizes[1])
+        return 0;
+    return sizes[0] > sizes[1] || memcmp(sides[0], sides[1], (size_t)sizes[0]) >= 0;
+}
+
 // Copies src into dst of size bytes; 0 (and an empty dst) when it does not fit.
 int copy_text(char* dst, size_t size, const char* src)
 {
@@ -153,8 +184,10 @@ int join_path(char* dst, size_t size, const char* dir, const char* name)
 // truncated file or one that is no table. The header is ten 32-bit words (the block size
 // in word 2, the two tail block sizes in words 4 and 6, the start of the data in word 8),
 // followed by the block index: the file offsets of every block and of the data's end.
-int table_file_is_sound(const char* file_path)
+// *index_bytes gets the size of that index, which the library keeps in memory.
+int table_file_is_sound(const char* file_path, uint32_t* index_bytes)
 {
+    *index_bytes = 0;
     int fd = open(file_path, O_RDONLY);
     if (fd < 0)
         return 0;
@@ -172,6 +205,7 @@ int table_file_is_sound(const char* file_path)
             unsigned char* index = (unsigned char*)malloc((size_t)n * 4);
             if (index && pread(fd, index, (size_t)n * 4, 40) == (ssize_t)(n * 4)) {
                 sound = get32(index) == offset;
+                *index_bytes = offset - 40;
                 for (uint32_t i = 1; sound && i < n; i++) {
                     uint32_t previous = get32(index + 4 * (i - 1)), here = get32(index + 4 * i);
                     sound = here > previous && here <= size;
@@ -241,6 +275,11 @@ void add_dir(const char* dir_path)
     closedir(d);
 }
 
+// What the registered tables need of the library: the largest piece count of a table it
+// reads, and the memory of their block indexes (what the library reports once started).
+int registered_pieces;
+size_t registered_index_bytes;
+
 // Checks every file of the scheme in the directory; registers its tables when all are
 // sound. 1 when the directory is used.
 int register_dir(const dir_s& dir, int scheme)
@@ -248,38 +287,92 @@ int register_dir(const dir_s& dir, int scheme)
     DIR* d = opendir(dir.path);
     if (!d)
         return 0;
+    struct file_s {
+        int counts[10];
+        uint32_t index_bytes;
+        int read; // the library reads it
+    };
+    std::vector<file_s> files;
     int sound = 1;
     while (struct dirent* e = readdir(d)) {
-        int counts[10], file_scheme;
-        if (!parse_table_name(e->d_name, counts, &file_scheme) || file_scheme != scheme)
+        file_s file;
+        int file_scheme;
+        if (!parse_table_name(e->d_name, file.counts, &file_scheme) || file_scheme != scheme)
             continue;
         char file_path[PATH_TEXT_SIZE + 256];
         if (!join_path(file_path, sizeof file_path, dir.path, e->d_name) ||
-            !table_file_is_sound(file_path)) {
+            !table_file_is_sound(file_path, &file.index_bytes)) {
             sound = 0;
             if (!egtb_report.bad_file[0])
                 copy_text(egtb_report.bad_file, sizeof egtb_report.bad_file, file_path);
             break;
         }
-    }
-    if (sound) {
-        rewinddir(d);
-        while (struct dirent* e = readdir(d)) {
-            int counts[10], file_scheme;
-            if (parse_table_name(e->d_name, counts, &file_scheme) && file_scheme == scheme) {
-                insert(counts);
-                egtb_report.tables++;
-            }
-        }
+        file.read = library_knows(e->d_name);
+        files.push_back(file);
     }
     closedir(d);
-    return sound;
+    if (!sound)
+        return 0;
+    // The files the library reads first, so that a misnamed copy never stands in for one.
+    std::stable_partition(files.begin(), files.end(), [](const file_s& f) { return f.read; });
+    for (const file_s& file : files) {
+        egtb_report.tables++;
+        // A table already found in an earlier directory is read from there.
+        if (!insert(file.counts) || !file.read)
+            continue;
+        int pieces = 2;
+        for (int count : file.counts)
+            pieces += count;
+        if (pieces > registered_pieces)
+            registered_pieces = pieces;
+        registered_index_bytes += file.index_bytes;
+    }
+    return 1;
 }
 
 #ifdef QUILLON_HAVE_GAVIOTA
 const char** gaviota_paths;
-int gaviota_ready;
+int gaviota_scheme;
+int gaviota_registered; // tables registered: the library may be started
+int gaviota_ready;      // the library is started
 int cache_ready;
+
+// The library builds large tables of its own when it starts, the longest step of the
+// engine's start-up: it starts on a thread of its own, together with its cache, and every
+// call into it first waits for that thread.
+pthread_t starter;
+int starter_running;
+size_t starter_cache_size;
+int starter_cache_failed;
+
+void start_library()
+{
+    tb_init(0, gaviota_scheme, gaviota_paths);
+    gaviota_ready = 1;
+    // Only distance-to-mate probes are made, so the whole cache goes to those.
+    if (tbcache_init(starter_cache_size, 0))
+        cache_ready = 1;
+    else
+        starter_cache_failed = 1;
+}
+
+void* starter_thread(void*)
+{
+    start_library();
+    return nullptr;
+}
+
+void wait_for_library()
+{
+    if (!starter_running)
+        return;
+    pthread_join(starter, nullptr);
+    starter_running = 0;
+    if (starter_cache_failed) { // the engine goes on without these tables
+        tb_done();
+        gaviota_ready = 0;
+    }
+}
 #endif
 
 } // namespace
@@ -344,6 +437,8 @@ int egtb_init(const char* path, size_t* bytes)
     int used = 0, scheme = 0;
     for (int k = 0; k < schemes && !used; k++) {
         scheme = order[k];
+        registered_pieces = 0;
+        registered_index_bytes = 0;
         paths = tbpaths_init();
         for (int i = 0; i < dir_count; i++) {
             if (!dirs[i].files[scheme])
@@ -366,22 +461,20 @@ int egtb_init(const char* path, size_t* bytes)
     if (!used)
         return 0;
     egtb_report.scheme = scheme;
-    gaviota_paths = paths;
-    tb_init(0, scheme, paths);
-    gaviota_ready = 1;
-    *bytes = tb_indexmemory();
 
-    // 4. The largest piece count of which at least one table is present.
-    unsigned availability = tb_availability();
-    int largest = 0;
-    for (int pieces = 3; pieces <= 6; pieces++)
-        if (availability & (1u << (2 * (pieces - 3))))
-            largest = pieces;
-    if (!largest) {
+    // 4. The largest piece count of which the library reads a table, and its memory for
+    //    their indexes; the library itself starts with the cache.
+    if (!registered_pieces) {
+        tbpaths_done(paths);
         table_count = 0;
         memset(slot_table, 0, sizeof slot_table);
+        return 0;
     }
-    return largest;
+    gaviota_paths = paths;
+    gaviota_scheme = scheme;
+    gaviota_registered = 1;
+    *bytes = registered_index_bytes;
+    return registered_pieces;
 #else
     return 0;
 #endif
@@ -391,13 +484,29 @@ int egtb_set_cache(size_t size, void* buffer)
 {
     (void)buffer;
 #ifdef QUILLON_HAVE_GAVIOTA
-    if (!gaviota_ready)
+    if (!gaviota_registered || gaviota_ready || starter_running)
         return 1;
-    // Only distance-to-mate probes are made, so the whole cache goes to those.
-    if (!tbcache_init(size, 0))
-        return 0;
-    cache_ready = 1;
-    return 1;
+    starter_cache_size = size;
+    starter_cache_failed = 0;
+    // On another processor than this thread's, where there is one: the scheduler would
+    // otherwise often start it here and hold up the caller while the library starts.
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    cpu_set_t allowed;
+    int here = sched_getcpu();
+    if (here >= 0 && sched_getaffinity(0, sizeof allowed, &allowed) == 0 &&
+        CPU_ISSET(here, &allowed) && CPU_COUNT(&allowed) > 1) {
+        CPU_CLR(here, &allowed);
+        pthread_attr_setaffinity_np(&attr, sizeof allowed, &allowed);
+    }
+    int started = pthread_create(&starter, &attr, starter_thread, nullptr) == 0;
+    pthread_attr_destroy(&attr);
+    if (started) {
+        starter_running = 1;
+        return 1;
+    }
+    start_library();
+    return !starter_cache_failed;
 #else
     (void)size;
     return 1;
@@ -429,6 +538,7 @@ int egtb_probe(int side, int table, const int* first, const int* second, int ep_
                int mirrored)
 {
 #ifdef QUILLON_HAVE_GAVIOTA
+    wait_for_library();
     if (!gaviota_ready || !egtb_registered(table, side))
         return EGTB_NO_VALUE;
     // The library takes the sides by colour: undo the exchange of a mirrored table.
@@ -478,13 +588,14 @@ int egtb_probe(int side, int table, const int* first, const int* second, int ep_
 void egtb_done()
 {
 #ifdef QUILLON_HAVE_GAVIOTA
+    wait_for_library();
     if (cache_ready)
         tbcache_done();
     if (gaviota_ready)
         tb_done();
     if (gaviota_paths)
         tbpaths_done(gaviota_paths);
-    cache_ready = gaviota_ready = 0;
+    cache_ready = gaviota_ready = gaviota_registered = 0;
     gaviota_paths = nullptr;
 #endif
     table_count = 0;
@@ -495,6 +606,7 @@ void egtb_stats(unsigned long* memory_hits, unsigned long* drive_hits)
 {
     *memory_hits = *drive_hits = 0;
 #ifdef QUILLON_HAVE_GAVIOTA
+    wait_for_library();
     if (!gaviota_ready)
         return;
     struct TB_STATS stats;

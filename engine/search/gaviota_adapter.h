@@ -26,12 +26,14 @@ extern egtb_report_s egtb_report;
 // Registers the tables under path (directories separated by ';'; a directory without
 // tables is searched one level down). Files whose header does not hold together (truncated
 // or not a table) would crash the library: a directory holding one is left out.
-// Returns the largest piece count covered, 0 when none; *bytes gets the memory the library
-// took for its indices. Releases an earlier registration first.
+// Returns the largest piece count of a table the library reads, 0 when none; *bytes gets the
+// memory the library takes for their indexes. Releases an earlier registration first.
 int egtb_init(const char* path, size_t* bytes);
 
-// Gives the library its cache of size bytes. The library allocates the cache itself, so
-// buffer is not used (the caller may pass nullptr). 1 = done.
+// Starts the library with its cache of size bytes, on a thread of its own: the probes and
+// the other calls wait for it (a cache the library cannot allocate then leaves the tables
+// unused). The library allocates the cache itself, so buffer is not used (the caller may
+// pass nullptr). 0 when the library could not be started with its cache; 1 otherwise.
 int egtb_set_cache(size_t size, void* buffer);
 
 // counts: White pawns, knights, bishops, rooks, queens, then the same for Black. 0 when no

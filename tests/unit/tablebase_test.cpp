@@ -417,6 +417,40 @@ TEST_F(tablebase_test, cache_that_cannot_be_allocated)
 }
 #endif
 
+#ifdef QUILLON_HAVE_GAVIOTA
+// The piece count and index memory are reported from the files before the library has
+// started (it starts on a thread of its own): they must be the library's own figures, also
+// when a file's name is one the library does not read ("krkq" is its "kqkr").
+TEST_F(tablebase_test, reported_figures_are_the_library_s)
+{
+    std::string mixed = temp_dir();
+    for (const char* name : {"kqk", "kqkr", "krpkr", "krkq", "kpqk"})
+        copy_file(std::string(GTB4) + "/kqk.gtb.cp4", mixed + "/" + name + ".gtb.cp4", -1);
+    std::string misnamed = temp_dir();
+    copy_file(std::string(GTB4) + "/kqk.gtb.cp4", misnamed + "/krkq.gtb.cp4", -1);
+    for (const std::string& dir : {std::string(GTB4), mixed, misnamed}) {
+        SCOPED_TRACE(dir);
+        tb_release();
+        size_t bytes = 0;
+        int pieces = egtb_init(dir.c_str(), &bytes);
+        ASSERT_TRUE(egtb_set_cache(1 << 20, nullptr));
+        unsigned long memory_hits, drive_hits;
+        egtb_stats(&memory_hits, &drive_hits); // waits for the library
+        int largest = 0;
+        if (pieces) {
+            unsigned availability = tb_availability();
+            for (int n = 3; n <= 5; n++)
+                if (availability & (1u << (2 * (n - 3))))
+                    largest = n;
+            EXPECT_EQ(bytes, tb_indexmemory());
+        }
+        EXPECT_EQ(pieces, largest);
+        egtb_done();
+    }
+    EXPECT_EQ(system(("rm -rf '" + mixed + "' '" + misnamed + "'").c_str()), 0);
+}
+#endif
+
 // Larger sets: files named for four- and five-piece tables (with the sound header of a
 // three-piece file, so the library registers them; they are never probed here). The piece
 // count comes from the library, and tables are found by material in either colour order.
