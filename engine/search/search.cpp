@@ -1,6 +1,8 @@
 // search.cpp - the principal search below the root: table and tablebase cut-offs,
 // recognizers, null move with endgame verification, internal iterative deepening,
 // multi-cut, the singular test, fractional extensions, late-move reductions, futility.
+#include <cmath>
+
 #include "board/attack_tables.h"
 #include "board/make_move.h"
 #include "board/position.h"
@@ -40,6 +42,31 @@ inline int check_extension(int p)
 inline int move_extension(int p)
 {
     return schedule(p, 3 * ONE_PLY / 4, 3 * ONE_PLY / 8, ONE_PLY / 8);
+}
+
+// Late-move reduction in eighths of a ply for a quiet move: about
+// ln(depth) x ln(move number) / 2.25 plies, from two thirds of a ply up.
+int late_move_reduction(int depth, int move_number)
+{
+    static int table[64][64];
+    static bool ready = false;
+    if (!ready) {
+        for (int d = 1; d < 64; d++)
+            for (int n = 1; n < 64; n++)
+                table[d][n] =
+                    (int)(8.0 * (0.67 + std::log((double)d) * std::log((double)n) / 2.25));
+        ready = true;
+    }
+    int d = depth / ONE_PLY;
+    d = d < 1 ? 1 : (d > 63 ? 63 : d);
+    int n = move_number < 1 ? 1 : (move_number > 63 ? 63 : move_number);
+    return table[d][n];
+}
+
+// How far the rest of a move's effect may lift the score at depth 1 to 3 plies.
+inline int futility_margin(int depth)
+{
+    return 50 + 100 * depth / ONE_PLY;
 }
 
 inline int stopped(int worker_ctx)
@@ -133,6 +160,12 @@ int search_move(search_node_s* n, int i, int fut_count, int lmr_count, int child
     const int recapture_ext = n->recapture_ext, single_reply_ext = n->single_reply_ext;
     int& singular_extended = n->singular_extended;
     const move_s m = moves[i];
+    // Futility near the horizon compares the node's own score, taken once per node with
+    // the lazy evaluation's window at alpha.
+    const bool futile_depth = personality.futility_pruning && !in_check && !mate_threat &&
+                              fut_count > 1 && depth <= 3 * ONE_PLY;
+    if (futile_depth && n->static_eval == NO_STATIC_EVAL)
+        n->static_eval = eval(alpha, alpha + 1);
     // 1. Make it.
     make_move(moves, i);
     tt_prefetch();
@@ -200,24 +233,51 @@ int search_move(search_node_s* n, int i, int fut_count, int lmr_count, int child
     // h) Underpromotion.
     if (m.promo_piece && m.promo_piece != white_queen && m.promo_piece != black_queen)
         e -= ONE_PLY;
-    // i) Late-move reduction.
-    if (personality.selectivity > 0 && e == 0 && lmr_count > 10) {
-        reduction = personality.selectivity * ONE_PLY;
+    // i) Late-move reduction: quiet moves late in the list lose more depth the deeper the
+    // node and the later the move; captures and promotions one ply from the eleventh move.
+    if (personality.selectivity > 0 && e == 0) {
+        const bool quiet = m.captured_piece == empty_square && !m.promo_piece;
+        if (quiet && !in_check && lmr_count > 3 && depth >= 24) {
+            reduction = late_move_reduction(depth, lmr_count);
+            // Inside the window (a principal-variation node) a ply less.
+            if (beta - alpha > 1)
+                reduction = reduction > ONE_PLY ? reduction - ONE_PLY : 0;
+            reduction *= personality.selectivity;
+        } else if (lmr_count > 10) {
+            reduction = personality.selectivity * ONE_PLY;
+        }
+        // The reduced search keeps at least one ply.
+        const int keep = depth - 2 * ONE_PLY, least = personality.selectivity * ONE_PLY;
+        if (reduction > 0 && reduction > keep)
+            reduction = keep > least ? keep : least;
         e = -reduction;
     }
     // j) One ply at most.
     if (personality.limit_extensions && e > ONE_PLY)
         e = ONE_PLY;
 
-    // 3. Futility near the horizon: a quiet-looking move that cannot lift the
-    // static score above alpha is not searched (it still counts as done).
+    // 3. Futility near the horizon: a move whose gain (the victim, a promotion) and a
+    // margin by depth cannot lift the node's static score above alpha is not searched (it
+    // still counts as done).
     int v = 0;
     bool searched = false;
     bool skip = false;
-    if (personality.futility_pruning && !in_check && !mate_threat && fut_count > 4 &&
-        depth <= 3 * ONE_PLY && (e == 0 || reduction) && -eval(-alpha - 1, -alpha) <= alpha) {
-        skip = true;
-        n->pruned = 1;
+    if (futile_depth && (e == 0 || reduction) && !gives) {
+        int gain = m.captured_piece != empty_square ? abs_value(m.captured_piece) : 0;
+        if (m.promo_piece)
+            gain += abs_value(m.promo_piece) - abs_value(white_pawn);
+        if (n->static_eval + gain + futility_margin(depth) <= alpha) {
+            skip = true;
+            n->pruned = 1;
+        }
+        // Late quiet moves outside the window are not searched either: past 3 + d x d
+        // moves at d plies from the horizon the ordering has little left to offer.
+        const int plies = depth / ONE_PLY;
+        if (!skip && beta - alpha == 1 && m.captured_piece == empty_square && !m.promo_piece &&
+            fut_count > 3 + plies * plies) {
+            skip = true;
+            n->pruned = 1;
+        }
     }
     if (!skip) {
         // 4. Search it.

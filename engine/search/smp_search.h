@@ -9,6 +9,8 @@
 #include "parallel/smp.h"
 
 // A node of the principal search as its move loop and the split logic share it.
+constexpr int NO_STATIC_EVAL = -1000000;
+
 struct search_node_s {
     move_s* moves;
     int* scores;    // ordering scores; taken moves hold -1000000
@@ -20,7 +22,8 @@ struct search_node_s {
     int worker_ctx; // split point the node is searched under, -1 for none
     int best, best_index;
     int moves_done, first, pruned, no_legal;
-    int split; // split point the node is split at, -1 for none
+    int split;                        // split point the node is split at, -1 for none
+    int static_eval = NO_STATIC_EVAL; // the node's own score for futility, once needed
 };
 
 // The principal search's side: offer the node, merge after each own move

@@ -229,8 +229,7 @@ int help_at_split(int s)
     split_point_s* sp = sp_of(s);
     move_s moves[SP_MAX_MOVES];
     int scores[SP_MAX_MOVES];
-    search_node_s n;
-    memset(&n, 0, sizeof n);
+    search_node_s n{};
     n.generated = sp->sp_move_count;
     if (n.generated < 0 || n.generated > SP_MAX_MOVES)
         n.generated = 0;
