@@ -256,14 +256,12 @@ int tb_initialise()
 
     // 3. The tables. Without a path of its own the engine takes Debian's Gaviota tables.
     size_t bytes = 0;
-    const char* path = egtb_path;
-    if (strcmp(path, DEFAULT_EGTB_PATH) == 0 && debian_gaviota_installed()) {
-        if (egtb_init(path, &bytes) == 0) {
-            path = DEBIAN_GAVIOTA_PATH;
-            print_note("No tablebase path set: using Debian's Gaviota tables in ", path);
-        }
+    gaviota_pieces = egtb_init(egtb_path, &bytes);
+    if (!gaviota_pieces && strcmp(egtb_path, DEFAULT_EGTB_PATH) == 0 &&
+        debian_gaviota_installed()) {
+        print_note("No tablebase path set: using Debian's Gaviota tables in ", DEBIAN_GAVIOTA_PATH);
+        gaviota_pieces = egtb_init(DEBIAN_GAVIOTA_PATH, &bytes);
     }
-    gaviota_pieces = egtb_init(path, &bytes);
     if (egtb_report.skipped_dirs)
         print_note("EGTB: not a sound table file, its directory is not used: ",
                    egtb_report.bad_file);
