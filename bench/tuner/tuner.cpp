@@ -417,6 +417,17 @@ int usage()
     return 2;
 }
 
+bool write_tables(const char* path)
+{
+    FILE* f = fopen(path, "w");
+    if (!f) {
+        fprintf(stderr, "cannot write %s\n", path);
+        return false;
+    }
+    print_tables(f);
+    return fclose(f) == 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -518,23 +529,19 @@ int main(int argc, char** argv)
             printf("step %d pass %d: %d weights moved, MSE %.6f fitted, %.6f held out\n", step,
                    it + 1, improved, best, holdout.empty() ? 0 : mse(k, 1));
             fflush(stdout);
+            // The tables so far, so that a run stopped early still leaves its best set.
+            if (out_path && !write_tables(out_path))
+                return 1;
             if (!improved)
                 break;
         }
     }
     const double after_held = holdout.empty() ? 0 : mse(k, 1);
     stop_tuner_workers();
+    if (out_path && !write_tables(out_path))
+        return 1;
     printf("MSE after: %.6f fitted, %.6f held out (before %.6f, %.6f)\n\n", best, after_held,
            before, before_held);
     print_tables(stdout);
-    if (out_path) {
-        FILE* f = fopen(out_path, "w");
-        if (!f) {
-            fprintf(stderr, "cannot write %s\n", out_path);
-            return 1;
-        }
-        print_tables(f);
-        fclose(f);
-    }
     return 0;
 }
