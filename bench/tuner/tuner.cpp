@@ -1,7 +1,7 @@
 // tuner.cpp - least-squares fit of the evaluation's win probability to game results.
 //
 //   quillon_tuner POSITIONS [--groups LIST] [--steps 4,2,1] [--iterations N] [--workers N]
-//                 [--holdout PERCENT] [--k K] [--out FILE]
+//                 [--holdout PERCENT] [--k K] [--out FILE] [--early-stop 0|1] [--monotone 0|1]
 //
 // POSITIONS holds "FEN;RESULT;GAME" lines (RESULT = white's score 1, 0.5 or 0, GAME the
 // game's number, optional), as written by extract_positions.mjs. Positions in check, and positions
@@ -411,10 +411,44 @@ int usage()
     fprintf(stderr,
             "usage: quillon_tuner POSITIONS [--groups all|LIST] [--steps 4,2,1] [--iterations N]\n"
             "                     [--workers N] [--holdout PERCENT] [--k K] [--symmetric 1|0]\n"
-            "                     [--out FILE]\n"
+            "                     [--out FILE] [--early-stop 1|0] [--monotone 1|0]\n"
             "groups: material pawn_pst knight_pst bishop_pst rook_pst queen_pst mobility\n"
             "        bishop_pair passed king_safety\n");
     return 2;
+}
+
+// Makes a table non-decreasing with the least squared change (pool adjacent violators): more
+// mobility is never worth less. The fit leaves counts that few positions have at the noise
+// of those few (tables that zigzag between odd and even counts).
+void make_monotone(int8_t* table, int n)
+{
+    std::vector<double> sum;
+    std::vector<int> len;
+    for (int i = 0; i < n; i++) {
+        sum.push_back(table[i]);
+        len.push_back(1);
+        while (sum.size() > 1 &&
+               sum[sum.size() - 2] / len[len.size() - 2] > sum.back() / len.back()) {
+            sum[sum.size() - 2] += sum.back();
+            len[len.size() - 2] += len.back();
+            sum.pop_back();
+            len.pop_back();
+        }
+    }
+    int at = 0;
+    for (size_t b = 0; b < sum.size(); b++)
+        for (int j = 0; j < len[b]; j++)
+            table[at++] = (int8_t)lround(sum[b] / len[b]);
+}
+
+void make_mobility_monotone()
+{
+    for (const weight& w : weights)
+        if (w.group == "mobility") {
+            make_monotone(bishop_mobility, 33);
+            make_monotone(rook_mobility, 33);
+            return;
+        }
 }
 
 bool write_tables(const char* path)
@@ -436,7 +470,7 @@ int main(int argc, char** argv)
         return usage();
     std::string groups = "material,pawn_pst,knight_pst,bishop_pst,rook_pst,queen_pst,mobility";
     std::vector<int> steps = {4, 2, 1};
-    int iterations = 20, nworkers = 4, holdout_pct = 10;
+    int iterations = 20, nworkers = 4, holdout_pct = 10, early_stop = 1, monotone = 1;
     double k = 0;
     const char* out_path = nullptr;
     for (int i = 2; i < argc; i++) {
@@ -468,6 +502,10 @@ int main(int argc, char** argv)
             k = atof(v);
         else if (a == "--out")
             out_path = v;
+        else if (a == "--early-stop")
+            early_stop = atoi(v);
+        else if (a == "--monotone")
+            monotone = atoi(v);
         else if (a == "--symmetric")
             symmetric_tables = atoi(v) != 0;
         else
@@ -503,8 +541,14 @@ int main(int argc, char** argv)
     printf("K = %.4f\nMSE before: %.6f fitted, %.6f held out\n", k, before, before_held);
     fflush(stdout);
 
-    double best = before;
+    double best = before, best_held = before_held;
+    std::vector<int> best_set(weights.size());
+    for (size_t i = 0; i < weights.size(); i++)
+        best_set[i] = get(weights[i]);
+    bool overfit = false;
     for (int step : steps) {
+        if (overfit)
+            break;
         for (int it = 0; it < iterations; it++) {
             int improved = 0;
             for (const weight& w : weights) {
@@ -526,21 +570,41 @@ int main(int argc, char** argv)
                 }
                 (void)kept;
             }
+            const double held = holdout.empty() ? 0 : mse(k, 1);
             printf("step %d pass %d: %d weights moved, MSE %.6f fitted, %.6f held out\n", step,
-                   it + 1, improved, best, holdout.empty() ? 0 : mse(k, 1));
+                   it + 1, improved, best, held);
             fflush(stdout);
+            // Once the held-out error rises the fit follows the noise of its own games: the
+            // set of the pass before is kept and the run ends.
+            if (early_stop && !holdout.empty() && held > best_held) {
+                for (size_t i = 0; i < weights.size(); i++)
+                    put(weights[i], best_set[i]);
+                printf("held-out error rose: the set of the pass before is kept\n");
+                overfit = true;
+                break;
+            }
+            best_held = held;
+            for (size_t i = 0; i < weights.size(); i++)
+                best_set[i] = get(weights[i]);
+            if (monotone)
+                make_mobility_monotone();
             // The tables so far, so that a run stopped early still leaves its best set.
             if (out_path && !write_tables(out_path))
                 return 1;
+            if (monotone)
+                for (size_t i = 0; i < weights.size(); i++)
+                    put(weights[i], best_set[i]);
             if (!improved)
                 break;
         }
     }
-    const double after_held = holdout.empty() ? 0 : mse(k, 1);
+    if (monotone)
+        make_mobility_monotone();
+    const double after = mse(k, 0), after_held = holdout.empty() ? 0 : mse(k, 1);
     stop_tuner_workers();
     if (out_path && !write_tables(out_path))
         return 1;
-    printf("MSE after: %.6f fitted, %.6f held out (before %.6f, %.6f)\n\n", best, after_held,
+    printf("MSE after: %.6f fitted, %.6f held out (before %.6f, %.6f)\n\n", after, after_held,
            before, before_held);
     print_tables(stdout);
     return 0;
