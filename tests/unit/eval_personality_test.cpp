@@ -56,9 +56,9 @@ TEST_F(personality_test, defaults)
                                        1,   1,   1,   4,   1,   2,   0,   0};
     for (int s = 0; s < SETTING_COUNT; s++)
         EXPECT_EQ(*personality_field(s), expect[s]) << s;
-    EXPECT_EQ(piece_value[white_knight], 420);
-    EXPECT_EQ(piece_value[black_queen], -1250);
-    EXPECT_EQ(king_safety_table[37], 470);
+    EXPECT_EQ(piece_value[white_knight], 400);
+    EXPECT_EQ(piece_value[black_queen], -1330);
+    EXPECT_EQ(king_safety_table[37], 486);
 }
 
 TEST_F(personality_test, the_editor_file_with_cr_lf)
@@ -101,8 +101,8 @@ TEST_F(personality_test, the_editor_file_with_cr_lf)
     // The name is kept and the tables follow.
     EXPECT_NE(strstr(personality_name, "test.per"), nullptr);
     EXPECT_EQ(piece_value[white_pawn], 110);
-    EXPECT_EQ(piece_value[black_knight], -546);
-    EXPECT_EQ(bishop_pair_bonus[0], 18);
+    EXPECT_EQ(piece_value[black_knight], -520);
+    EXPECT_EQ(bishop_pair_bonus[0], 7);
 }
 
 TEST_F(personality_test, key_order_capitals_and_blanks)
@@ -244,36 +244,44 @@ TEST_F(personality_test, rescaling_examples)
     personality.king_safety_pct = 50;
     personality.piece_placement_pct = 150;
     apply_personality();
-    EXPECT_EQ(piece_value[white_knight], 630);
-    EXPECT_EQ(piece_value[black_knight], -630);
-    EXPECT_EQ(king_safety_table[37], 235);
-    EXPECT_EQ(knight_square_table[SQ_A2], -22); // base -15
+    EXPECT_EQ(piece_value[white_knight], 600);
+    EXPECT_EQ(piece_value[black_knight], -600);
+    EXPECT_EQ(king_safety_table[37], 243);
+    EXPECT_EQ(knight_square_table[SQ_A2], -46); // base -31
     EXPECT_EQ(piece_value[white_king], 40000);
     // Truncation toward zero on both signs.
     personality.mobility_pct = 33;
     apply_personality();
-    EXPECT_EQ(bishop_mobility[0], -8); // -25 x 33 / 100 = -8.25
-    EXPECT_EQ(bishop_mobility[32], 6); // 19 x 33 / 100 = 6.27
+    EXPECT_EQ(bishop_mobility[0], -10); // -33 x 33 / 100 = -10.89
+    EXPECT_EQ(bishop_mobility[32], 6);  // 19 x 33 / 100 = 6.27
 }
 
 TEST_F(personality_test, working_tables_never_wrap)
 {
     // Set past the range behind the setters' back: apply clamps to 400, so a penalty stays a
     // penalty and the unsigned phase scale stays in range.
+    apply_personality();
+    int8_t rook_base[144], knight_base[144];
+    memcpy(rook_base, rook_square_table, sizeof rook_base);
+    memcpy(knight_base, knight_square_table, sizeof knight_base);
     personality.piece_placement_pct = 1000;
     personality.pawn_structure_pct = -50;
     personality.passed_pawns_pct = 400;
     apply_personality();
     EXPECT_EQ(personality.piece_placement_pct, 400);
-    EXPECT_EQ(knight_square_table[SQ_A2], -60);
-    EXPECT_EQ(pawn_square_table[SQ_D7], 104);
+    EXPECT_EQ(knight_square_table[SQ_A2], -124); // -31 x 4
+    EXPECT_EQ(pawn_square_table[SQ_D7], 127);    // 42 x 4 capped at 127
     EXPECT_EQ(pawn_phase_scale[0], 0);
     EXPECT_EQ(outside_passer_bonus[0], 127); // 400 capped at 127
     EXPECT_EQ(potential_passer_bonus[0], 127);
     EXPECT_EQ(outside_passer_bonus[40], 40);
+    // Every entry is four times its base, or the byte's end on the same side.
+    auto times_four = [](int base) {
+        return base * 4 > 127 ? 127 : base * 4 < -128 ? -128 : base * 4;
+    };
     for (int q = 0; q < 144; q++) {
-        EXPECT_LE(rook_square_table[q], 10 * 4);
-        EXPECT_GE(knight_square_table[q], -20 * 4);
+        EXPECT_EQ(rook_square_table[q], times_four(rook_base[q])) << q;
+        EXPECT_EQ(knight_square_table[q], times_four(knight_base[q])) << q;
     }
 }
 

@@ -150,8 +150,8 @@ TEST_F(eval_test, doubled_passers)
     pawn_structure(&e);
     EXPECT_EQ(e.white_passed_files, 0x40);
     EXPECT_EQ(e.white_count[2], 2);
-    // b4: 4 - 4 - 8 - 8 - 8 + 26 = 2; b5: 8 - 4 - 8 - 12 - 8 + 50 - 25 = 1; two isolated: -10.
-    EXPECT_EQ(e.score, -7);
+    // b4: 8 - 4 - 8 - 8 - 8 + 14 = -6; b5: 12 - 4 - 8 - 12 - 8 + 50 - 25 = 5; two isolated: -10.
+    EXPECT_EQ(e.score, -11);
     EXPECT_EQ(e.passer_flags, 4); // an outside passer of a side with more than one pawn
 }
 
@@ -162,8 +162,8 @@ TEST_F(eval_test, backward_pawns)
     set_fen("4k3/8/8/2p5/8/3P4/8/4K3 w - -");
     pawn_entry e;
     pawn_structure(&e);
-    // White d3: 8 - 10 - 14 - 12 - 6 (backward) = -34; black c5: 14 - 5 - 9 - 10 - 5 = -15.
-    EXPECT_EQ(e.score, -34 + 15);
+    // White d3: 20 - 10 - 14 - 12 - 6 (backward) = -22; black c5: 11 - 5 - 9 - 10 - 5 = -18.
+    EXPECT_EQ(e.score, -22 + 18);
     EXPECT_EQ(e.white_passed_files | e.black_passed_files, 0);
 }
 
@@ -199,7 +199,7 @@ TEST_F(eval_test, danger_counter_is_capped_at_37)
     eval_breakdown_of(&br);
     EXPECT_GT(br.black_raw, 37);
     EXPECT_EQ(br.black_danger, 37); // no relief: white's phase material is 27
-    EXPECT_EQ(br.black_table, 470);
+    EXPECT_EQ(br.black_table, king_safety_table[37]);
     // In the endgame the relief cancels the danger.
     set_fen("6k1/8/7Q/8/8/8/PPP5/1K6 w - -");
     eval_breakdown_of(&br);

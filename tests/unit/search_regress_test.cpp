@@ -106,10 +106,10 @@ TEST(strength_regress, see_is_colour_blind)
     const see_mirror_case cases[] = {
         {"4k3/8/8/4p3/3P4/8/8/4K3 b - - 0 1", SQ_E5, SQ_D4, 100},
         {"4r1k1/4r3/8/8/4P3/8/8/4R1K1 b - - 0 1", SQ_E7, SQ_E4, 100},
-        {"6k1/4r3/8/8/4P3/8/8/4R1K1 b - - 0 1", SQ_E7, SQ_E4, -550},
-        {"4k3/3q4/8/8/3P4/2P5/8/4K3 b - - 0 1", SQ_D7, SQ_D4, 100 - 1250},
-        {"4k3/q7/1b6/8/3P4/4P3/8/6K1 b - - 0 1", SQ_B6, SQ_D4, -235},
-        {"4k3/8/1b6/8/3P4/4P3/8/6K1 b - - 0 1", SQ_B6, SQ_D4, 100 - 435},
+        {"6k1/4r3/8/8/4P3/8/8/4R1K1 b - - 0 1", SQ_E7, SQ_E4, 100 - piece_value[white_rook]},
+        {"4k3/3q4/8/8/3P4/2P5/8/4K3 b - - 0 1", SQ_D7, SQ_D4, 100 - piece_value[white_queen]},
+        {"4k3/q7/1b6/8/3P4/4P3/8/6K1 b - - 0 1", SQ_B6, SQ_D4, 200 - piece_value[white_bishop]},
+        {"4k3/8/1b6/8/3P4/4P3/8/6K1 b - - 0 1", SQ_B6, SQ_D4, 100 - piece_value[white_bishop]},
     };
     for (const see_mirror_case& c : cases) {
         SCOPED_TRACE(c.fen);

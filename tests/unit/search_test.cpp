@@ -132,13 +132,13 @@ TEST(search_see, exchange_gains)
         // Rook takes a pawn defended by a rook, with a second rook behind (x-ray): +100.
         {"4r1k1/8/8/4p3/8/8/4R3/4R1K1 w - - 0 1", SQ_E2, SQ_E5, 100},
         // Without the rook behind the capture loses the exchange.
-        {"4r1k1/8/8/4p3/8/8/4R3/6K1 w - - 0 1", SQ_E2, SQ_E5, -550},
+        {"4r1k1/8/8/4p3/8/8/4R3/6K1 w - - 0 1", SQ_E2, SQ_E5, 100 - piece_value[white_rook]},
         // Queen takes a pawn defended by a pawn.
-        {"4k3/8/2p5/3p4/8/8/3Q4/4K3 w - - 0 1", SQ_D2, SQ_D5, 100 - 1250},
+        {"4k3/8/2p5/3p4/8/8/3Q4/4K3 w - - 0 1", SQ_D2, SQ_D5, 100 - piece_value[white_queen]},
         // Bishop takes a defended pawn and is lost.
-        {"6k1/8/4p3/3p4/8/1B6/8/4K3 w - - 0 1", SQ_B3, SQ_D5, 100 - 435},
+        {"6k1/8/4p3/3p4/8/1B6/8/4K3 w - - 0 1", SQ_B3, SQ_D5, 100 - piece_value[white_bishop]},
         // A queen behind the bishop on the diagonal wins the pawn back (x-ray).
-        {"6k1/8/4p3/3p4/8/1B6/Q7/4K3 w - - 0 1", SQ_B3, SQ_D5, -235},
+        {"6k1/8/4p3/3p4/8/1B6/Q7/4K3 w - - 0 1", SQ_B3, SQ_D5, 200 - piece_value[white_bishop]},
     };
     for (const see_case& c : cases) {
         SCOPED_TRACE(c.fen);
