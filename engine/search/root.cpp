@@ -625,14 +625,8 @@ move_s root_search(int alpha, int beta, int depth)
         completed++;
         // j. A better move.
         if (v > alpha) {
-            if (m.captured_piece == empty_square && !m.promo_piece) {
-                history[board[m.from_sq]][m.to_sq] += depth / ONE_PLY;
-                if (!same_move(m, killer1[1])) {
-                    killer3[1] = killer2[1];
-                    killer2[1] = killer1[1];
-                    killer1[1] = m;
-                }
-            }
+            if (m.captured_piece == empty_square && !m.promo_piece)
+                record_quiet_cutoff(m, depth);
             best = m;
             copy_root_pv(m);
             alpha = v;

@@ -126,16 +126,38 @@ inline void copy_pv_row(int ply, const move_s& m)
 
 } // namespace
 
+namespace
+{
+// Adds to a history entry; when one passes the limit either way the whole table is
+// halved, so that old cut-offs fade and the scores stay far inside the killers' bands.
+inline void add_history(int piece, int sq, int delta)
+{
+    int& h = history[piece][sq];
+    h += delta;
+    if (h > HISTORY_LIMIT || h < -HISTORY_LIMIT)
+        for (auto& row : history)
+            for (int& x : row)
+                x /= 2;
+}
+} // namespace
+
 void record_quiet_cutoff(const move_s& m, int depth)
 {
     const int ply = search_ply;
-    int p = board[m.from_sq];
-    history[p][m.to_sq] += depth / ONE_PLY;
+    // The square of the depth, so that deep cut-offs outweigh the many shallow ones.
+    const int plies = depth / ONE_PLY;
+    add_history(board[m.from_sq], m.to_sq, plies * plies);
     if (!same_move(m, killer1[ply])) {
         killer3[ply] = killer2[ply];
         killer2[ply] = killer1[ply];
         killer1[ply] = m;
     }
+}
+
+void record_quiet_failure(const move_s& m, int depth)
+{
+    const int plies = depth / ONE_PLY;
+    add_history(board[m.from_sq], m.to_sq, -plies * plies);
 }
 
 int in_check_class()
@@ -611,6 +633,10 @@ int search(int alpha, int beta, int depth, int after_null, int recapture_ext, in
     n.no_legal = 1;
     n.split = -1;
     int was_split = 0;
+    // The quiet moves this process searched without a cut-off, which lose history when a
+    // later move cuts off.
+    move_s quiets_tried[64];
+    int quiets = 0;
     for (;;) {
         int fut_count = n.moves_done, lmr_count = n.moves_done;
         int i;
@@ -645,10 +671,14 @@ int search(int alpha, int beta, int depth, int after_null, int recapture_ext, in
             return 0;
         }
         // d. A better move.
+        const bool quiet = m.captured_piece == empty_square && !m.promo_piece;
         if (searched && v > n.alpha) {
-            if (m.captured_piece == empty_square && !m.promo_piece)
+            if (quiet)
                 record_quiet_cutoff(m, depth);
             if (v >= beta) {
+                if (quiet)
+                    for (int q = 0; q < quiets; q++)
+                        record_quiet_failure(quiets_tried[q], depth);
                 search_stats.cutoffs++;
                 if (n.first)
                     search_stats.first_cutoffs++;
@@ -660,6 +690,8 @@ int search(int alpha, int beta, int depth, int after_null, int recapture_ext, in
             }
             n.alpha = v;
             copy_pv_row(ply, m);
+        } else if (searched && quiet && quiets < 64) {
+            quiets_tried[quiets++] = m;
         }
         // e. Count it.
         n.moves_done++;

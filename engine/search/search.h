@@ -103,7 +103,9 @@ extern search_stats_s search_stats;
 int search(int alpha, int beta, int depth, int after_null, int recapture_ext, int single_reply_ext,
            int worker_ctx);
 int search_move(search_node_s* n, int i, int fut_count, int lmr_count, int child_ctx, int* score);
-void record_quiet_cutoff(const move_s& m, int depth); // history and killers of a quiet move
+void record_quiet_cutoff(const move_s& m, int depth);  // history and killers of a quiet move
+void record_quiet_failure(const move_s& m, int depth); // a quiet move passed over by a cut-off
+constexpr int HISTORY_LIMIT = 1 << 18; // an entry past this either way halves the table
 int king_attack_signs();
 int draw_score_here(); // draw_score from the side to move's view
 

@@ -209,6 +209,44 @@ TEST(search_order, score_bands)
 
 // ---- is_repetition ----
 
+// A long analysis piles up history: the table is halved before an entry leaves its band, so
+// no quiet move's ordering score (its history less the history of its origin) falls to the
+// "taken" mark and drops out of the move loop, and none climbs into the killers' band.
+TEST(search_order, history_stays_inside_its_band)
+{
+    set_fen("4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1");
+    clear_ordering_tables();
+    search_ply = 2;
+    searching_pv = 0;
+    multipv = 1;
+    personality.strength = 100;
+    move_s moves[MAX_MOVES];
+    int gain[MAX_MOVES], scores[MAX_MOVES];
+    const int n = generate_moves(moves);
+    for (int round = 0; round < 200000; round++) {
+        const move_s& m = moves[round % n];
+        if (m.from_sq == SQ_A1) // the rook's moves cut off ...
+            record_quiet_cutoff(m, 60 * ONE_PLY);
+        else // ... and every other move is passed over
+            record_quiet_failure(m, 60 * ONE_PLY);
+    }
+    for (int p = 0; p < 14; p++)
+        for (int sq = 0; sq < 144; sq++) {
+            EXPECT_LE(history[p][sq], HISTORY_LIMIT);
+            EXPECT_GE(history[p][sq], -HISTORY_LIMIT);
+        }
+    killer1[2] = killer2[2] = killer3[2] = move_s{};
+    order_moves(moves, gain, scores, n, -1, -MATE);
+    int picked = 0;
+    for (int i = 0; i < n; i++) {
+        EXPECT_GT(scores[i], SCORE_REMOVED) << i;
+        EXPECT_LT(scores[i], 5000000) << i;
+    }
+    while (pick_move(scores, n) >= 0)
+        picked++;
+    EXPECT_EQ(picked, n);
+}
+
 TEST(search_repetition, single_recurrence_inside_the_window)
 {
     set_fen("4k3/8/8/8/8/8/8/4K2R w - - 0 1");
