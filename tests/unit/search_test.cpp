@@ -166,17 +166,24 @@ TEST(search_pick, selection_rules)
 
 // ---- order_moves ----
 
-TEST(search_order, score_bands)
+// A position for the ordering tests: fresh tables, a node at ply 2 outside the principal
+// variation, one line, full strength. Returns the number of moves generated.
+static int ordering_position(const char* fen, move_s* moves)
 {
-    set_fen("4k3/8/8/3p4/4P3/8/8/4K2R w K - 0 1");
+    set_fen(fen);
     clear_ordering_tables();
     search_ply = 2;
     searching_pv = 0;
     multipv = 1;
     personality.strength = 100;
+    return generate_moves(moves);
+}
+
+TEST(search_order, score_bands)
+{
     move_s moves[MAX_MOVES];
     int gain[MAX_MOVES], scores[MAX_MOVES];
-    int n = generate_moves(moves);
+    int n = ordering_position("4k3/8/8/3p4/4P3/8/8/4K2R w K - 0 1", moves);
     int capture = -1, quiet = -1, hashed = -1, killer = -1;
     for (int i = 0; i < n; i++) {
         if (moves[i].to_sq == SQ_D5)
@@ -207,22 +214,14 @@ TEST(search_order, score_bands)
     killer1[2] = move_s{};
 }
 
-// ---- is_repetition ----
-
 // A long analysis piles up history: the table is halved before an entry leaves its band, so
 // no quiet move's ordering score (its history less the history of its origin) falls to the
 // "taken" mark and drops out of the move loop, and none climbs into the killers' band.
 TEST(search_order, history_stays_inside_its_band)
 {
-    set_fen("4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1");
-    clear_ordering_tables();
-    search_ply = 2;
-    searching_pv = 0;
-    multipv = 1;
-    personality.strength = 100;
     move_s moves[MAX_MOVES];
     int gain[MAX_MOVES], scores[MAX_MOVES];
-    const int n = generate_moves(moves);
+    const int n = ordering_position("4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1", moves);
     for (int round = 0; round < 200000; round++) {
         const move_s& m = moves[round % n];
         if (m.from_sq == SQ_A1) // the rook's moves cut off ...
@@ -246,6 +245,8 @@ TEST(search_order, history_stays_inside_its_band)
         picked++;
     EXPECT_EQ(picked, n);
 }
+
+// ---- is_repetition ----
 
 TEST(search_repetition, single_recurrence_inside_the_window)
 {
