@@ -285,12 +285,24 @@ void stop_tuner_workers()
     }
 }
 
-// Mean squared error of the current weights over a set.
-double mse(double k, int which)
+// The current value of every weight, and back.
+std::vector<int> current_set()
 {
     std::vector<int> values(weights.size());
     for (size_t i = 0; i < weights.size(); i++)
         values[i] = get(weights[i]);
+    return values;
+}
+void restore_set(const std::vector<int>& values)
+{
+    for (size_t i = 0; i < weights.size(); i++)
+        put(weights[i], values[i]);
+}
+
+// Mean squared error of the current weights over a set.
+double mse(double k, int which)
+{
+    const std::vector<int> values = current_set();
     request rq = {k, which};
     for (const worker& w : workers) {
         bool ok = write(w.to, &rq, sizeof rq) == sizeof rq;
@@ -542,9 +554,7 @@ int main(int argc, char** argv)
     fflush(stdout);
 
     double best = before, best_held = before_held;
-    std::vector<int> best_set(weights.size());
-    for (size_t i = 0; i < weights.size(); i++)
-        best_set[i] = get(weights[i]);
+    std::vector<int> best_set = current_set();
     bool overfit = false;
     for (int step : steps) {
         if (overfit)
@@ -577,23 +587,20 @@ int main(int argc, char** argv)
             // Once the held-out error rises the fit follows the noise of its own games: the
             // set of the pass before is kept and the run ends.
             if (early_stop && !holdout.empty() && held > best_held) {
-                for (size_t i = 0; i < weights.size(); i++)
-                    put(weights[i], best_set[i]);
+                restore_set(best_set);
                 printf("held-out error rose: the set of the pass before is kept\n");
                 overfit = true;
                 break;
             }
             best_held = held;
-            for (size_t i = 0; i < weights.size(); i++)
-                best_set[i] = get(weights[i]);
+            best_set = current_set();
             if (monotone)
                 make_mobility_monotone();
             // The tables so far, so that a run stopped early still leaves its best set.
             if (out_path && !write_tables(out_path))
                 return 1;
             if (monotone)
-                for (size_t i = 0; i < weights.size(); i++)
-                    put(weights[i], best_set[i]);
+                restore_set(best_set);
             if (!improved)
                 break;
         }

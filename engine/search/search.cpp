@@ -124,10 +124,6 @@ inline void copy_pv_row(int ply, const move_s& m)
     pv_length[ply] = len > ply + 1 ? len : ply + 1;
 }
 
-} // namespace
-
-namespace
-{
 // Adds to a history entry; when one passes the limit either way the whole table is
 // halved, so that old cut-offs fade and the scores stay far inside the killers' bands.
 inline void add_history(int piece, int sq, int delta)
@@ -139,6 +135,7 @@ inline void add_history(int piece, int sq, int delta)
             for (int& x : row)
                 x /= 2;
 }
+
 } // namespace
 
 void record_quiet_cutoff(const move_s& m, int depth)
