@@ -9,8 +9,10 @@ One engine process in a fresh temporary directory (no configuration file), UCI m
 depth and the table size of the engine's own "quillon bench" (engine/driver/bench.cpp): the
 two totals are equal, and a test checks both against bench/signature.txt.
 """
+import atexit
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -57,6 +59,7 @@ POSITIONS = [
 
 def run(engine, depth):
     workdir = tempfile.mkdtemp(prefix="quillon_bench_")
+    atexit.register(shutil.rmtree, workdir, True)
     p = subprocess.Popen([os.path.abspath(engine)], cwd=workdir, stdin=subprocess.PIPE,
                          stdout=subprocess.PIPE, text=True)
 

@@ -7,6 +7,7 @@ Each engine searches every position of bench/bench.py for the same fixed time in
 process with its default settings (one thread, default hash); the speed is the sum of the
 nodes over the sum of the times each engine reports. Installs toga2 when it is missing.
 """
+import atexit
 import os
 import re
 import shutil
@@ -30,6 +31,7 @@ def find_toga():
 
 def measure(command, movetime, newgame):
     workdir = tempfile.mkdtemp(prefix="quillon_nps_")
+    atexit.register(shutil.rmtree, workdir, True)
     p = subprocess.Popen(command, cwd=workdir, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                          stderr=subprocess.DEVNULL, text=True)
 

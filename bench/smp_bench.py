@@ -23,6 +23,7 @@ nodes per second (a change to the parallel search is judged against the build
 before it in the same run)."""
 
 import argparse
+import atexit
 import math
 import os
 import re
@@ -70,6 +71,7 @@ POSITIONS = [
 class Engine:
     def __init__(self, path, cpus, hash_mb):
         self.dir = tempfile.mkdtemp(prefix="quillon-smpbench-")
+        atexit.register(shutil.rmtree, self.dir, True)
         with open(os.path.join(self.dir, "quillon.rc"), "w") as f:
             f.write(f"{hash_mb}\n0\nTB\n0\nquillon.log\n0\n{cpus}\nnone.per\n")
         self.proc = subprocess.Popen([os.path.abspath(path)], cwd=self.dir, stdin=subprocess.PIPE,

@@ -1,9 +1,11 @@
 """Worker processes of the parallel search: start, stop, death of the master,
 shared-memory objects, hand-started workers, and searches with several processes."""
 
+import atexit
 import os
 import re
 import select
+import shutil
 import signal
 import subprocess
 import tempfile
@@ -12,6 +14,13 @@ import time
 import pytest
 
 ENGINE = os.path.abspath(os.environ.get("QUILLON", "build/quillon"))
+
+
+def scratch_dir(prefix):
+    """A temporary directory removed when the tests end."""
+    directory = tempfile.mkdtemp(prefix=prefix)
+    atexit.register(shutil.rmtree, directory, True)
+    return directory
 STOCKFISH = "/usr/games/stockfish"
 
 
@@ -22,7 +31,7 @@ def rc_text(cpus, hash_mb=8):
 
 class Engine:
     def __init__(self, cpus, directory=None, args=()):
-        self.dir = directory or tempfile.mkdtemp(prefix="quillon-smp-")
+        self.dir = directory or scratch_dir("quillon-smp-")
         with open(os.path.join(self.dir, "quillon.rc"), "w") as f:
             f.write(rc_text(cpus))
         self.proc = subprocess.Popen([ENGINE, *args], cwd=self.dir, stdin=subprocess.PIPE,
@@ -282,7 +291,7 @@ def test_two_engines_never_share_memory():
 
 def run_worker(args, timeout=5):
     return subprocess.run([ENGINE, *args], capture_output=True, timeout=timeout,
-                          stdin=subprocess.DEVNULL, cwd=tempfile.mkdtemp(prefix="quillon-w-"))
+                          stdin=subprocess.DEVNULL, cwd=scratch_dir("quillon-w-"))
 
 
 def test_worker_with_wrong_arguments_exits_1():
@@ -377,7 +386,7 @@ def test_names_taken_by_another_user_never_lock_the_engine_out():
     # In a /dev/shm of its own, every name another user can create in half a second (the
     # whole instance space of old) is taken first; the engine still starts and searches
     # with its workers, both objects under one number.
-    directory = tempfile.mkdtemp(prefix="quillon-shm-")
+    directory = scratch_dir("quillon-shm-")
     with open(os.path.join(directory, "quillon.rc"), "w") as f:
         f.write(rc_text(3))
     with open(os.path.join(directory, "plant.py"), "w") as f:
