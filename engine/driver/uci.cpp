@@ -927,9 +927,13 @@ static void uci_go(const char* line)
     if (mate_given)
         mate_limit = v < 1 ? 1 : v > MAX_PLY ? MAX_PLY : (int)v;
     read_search_moves(line);
-    // A depth, node or mate limit without a clock searches without a time limit.
+    // A depth, node or mate limit without a clock searches without a time limit; a "go"
+    // with no limit at all is an analysis that runs until "stop", as GUIs and scripts expect
+    // (not a move on whatever clock an earlier "go" left behind).
     if ((depth_given || nodes_given || mate_given) && !clock_given)
         fixed_time = NO_CLOCK;
+    if (!clock_given && !depth_given && !nodes_given && !mate_given && !ponder)
+        infinite = 1;
 
     // 3. Nothing to search: the null move, after "stop" for an open-ended search.
     if (refuse_next_go || position_refused_now() || no_legal_move()) {

@@ -143,10 +143,14 @@ def test_bad_move_in_position(engine):
     e.quit()
 
 
-def test_isready_during_a_search_and_one_bestmove_after_stop(engine):
+@pytest.mark.parametrize("go", ["go infinite", "go", "go searchmoves e7e5 d7d5"])
+def test_isready_during_a_search_and_one_bestmove_after_stop(engine, go):
     import time
     e, _ = start_uci(engine)
-    e.send("position startpos moves e2e4", "go infinite")
+    # A clock from an earlier move: a "go" with no limit of its own still runs until "stop".
+    e.send("position startpos", "go wtime 300 btime 300")
+    e.expect(r"bestmove \S+")
+    e.send("position startpos moves e2e4", go)
     time.sleep(0.5)
     e.send("isready")
     m = e.expect("readyok", timeout=5)
