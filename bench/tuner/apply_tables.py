@@ -4,9 +4,10 @@
     bench/tuner/apply_tables.py TUNED.txt [engine/eval/eval_tables.cpp]
 
 TUNED.txt is what quillon_tuner --out writes: base-table declarations in the source's own
-format. Each declaration ("static constexpr ... NAME[...] = { ... };") replaces the
-declaration of the same name in the source file; the rest of the file is kept. Run
-clang-format on the file afterwards (the tables sit inside "clang-format off" blocks).
+format. Each declaration ("static constexpr ... NAME[...] = { ... };", or a single weight
+"static constexpr int NAME = N;") replaces the declaration of the same name in the source
+file; the rest of the file (a comment after a single weight, too) is kept. Run clang-format
+on the file afterwards (the tables sit inside "clang-format off" blocks).
 """
 import os
 import re
@@ -14,6 +15,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 DECL = re.compile(r"^static constexpr [\w:]+ (\w+)\[[^\n]*?= \{.*?\};\n", re.M | re.S)
+SCALAR = re.compile(r"^static constexpr [\w:]+ (\w+) = -?\d+;", re.M)
 
 
 def main():
@@ -21,7 +23,9 @@ def main():
         sys.exit(__doc__)
     target = sys.argv[2] if len(sys.argv) == 3 else os.path.join(HERE, "..", "..", "engine",
                                                                    "eval", "eval_tables.cpp")
-    tuned = {m.group(1): m.group(0) for m in DECL.finditer(open(sys.argv[1]).read())}
+    text = open(sys.argv[1]).read()
+    tuned = {m.group(1): m.group(0) for m in DECL.finditer(text)}
+    tuned.update({m.group(1): m.group(0) for m in SCALAR.finditer(text)})
     source = open(target).read()
     done = set()
 
@@ -32,12 +36,12 @@ def main():
             return tuned[name]
         return m.group(0)
 
-    source = DECL.sub(swap, source)
+    source = SCALAR.sub(swap, DECL.sub(swap, source))
     missing = sorted(set(tuned) - done)
     if missing:
         sys.exit("not in " + target + ": " + ", ".join(missing))
     open(target, "w").write(source)
-    print(f"{len(done)} tables written to {target}")
+    print(f"{len(done)} declarations written to {target}")
 
 
 if __name__ == "__main__":

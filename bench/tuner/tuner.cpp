@@ -54,6 +54,7 @@ struct weight {
     int scale;       // step multiplier
     int lo, hi;
     std::string group;
+    int* int_twin = nullptr; // the same for int tables
 };
 
 std::vector<weight> weights;
@@ -72,6 +73,8 @@ void put(const weight& w, int v)
         *w.mirror = -v;
     if (w.twin)
         *w.twin = (int8_t)v;
+    if (w.int_twin)
+        *w.int_twin = v;
 }
 
 void add_ints(const char* group, int* table, int first, int last, int lo, int hi, int scale = 1)
@@ -96,6 +99,53 @@ void add_square_table(const char* group, int8_t* table, int first_rank, int last
             weights.push_back(
                 {nullptr, table + square_at(f, r), nullptr, twin, 1, -127, 127, group});
         }
+}
+
+// A table of 8 rows by 8 files, row 1 first: on the 144-square board (square_at) or as
+// int [8][8]. The king tables are never tied across the board's middle: the kingside and
+// the queenside castled king differ.
+int* row_cell(int* table, bool board_144, int r, int f)
+{
+    return board_144 ? table + square_at(f, r) : table + 8 * r + f;
+}
+void add_int_rows(const char* group, int* table, bool board_144, int first_rank, int last_rank,
+                  int lo, int hi)
+{
+    for (int r = first_rank; r <= last_rank; r++)
+        for (int f = 0; f < 8; f++)
+            weights.push_back(
+                {row_cell(table, board_144, r, f), nullptr, nullptr, nullptr, 1, lo, hi, group});
+}
+
+// Pawn-structure tables that are symmetric already keep their mirror pairs tied when
+// --symmetric is on: an int [8][8] table by rows, or a table by file 1..8.
+void add_int_mirrored_rows(const char* group, int* table, int first_rank, int last_rank, int lo,
+                           int hi)
+{
+    if (!symmetric_tables) {
+        add_int_rows(group, table, false, first_rank, last_rank, lo, hi);
+        return;
+    }
+    for (int r = first_rank; r <= last_rank; r++)
+        for (int f = 0; f < 4; f++) {
+            int* cell = table + 8 * r + f;
+            int* twin = table + 8 * r + 7 - f;
+            *cell = *twin = (*cell + *twin) / 2;
+            weights.push_back({cell, nullptr, nullptr, nullptr, 1, lo, hi, group, twin});
+        }
+}
+void add_int_mirrored_files(const char* group, int* by_file, int lo, int hi)
+{
+    for (int f = 1; f <= (symmetric_tables ? 4 : 8); f++) {
+        int* twin = symmetric_tables ? by_file + 9 - f : nullptr;
+        if (twin)
+            *twin = by_file[f] = (by_file[f] + *twin) / 2;
+        weights.push_back({by_file + f, nullptr, nullptr, nullptr, 1, lo, hi, group, twin});
+    }
+}
+void add_int(const char* group, int* value, int lo, int hi)
+{
+    weights.push_back({value, nullptr, nullptr, nullptr, 1, lo, hi, group});
 }
 
 bool wanted(const std::string& list, const char* group)
@@ -144,6 +194,23 @@ void build_weights(const std::string& groups)
     }
     if (wanted(groups, "king_safety"))
         add_ints("king_safety", king_safety_table, 1, 37, 0, 1000);
+    if (wanted(groups, "king_pst"))
+        add_int_rows("king_pst", king_mg_table, true, 0, 7, -200, 200);
+    if (wanted(groups, "king_eg")) {
+        add_int_rows("king_eg", &king_eg_center[0][0], false, 0, 7, -200, 200);
+        add_int_rows("king_eg", &king_eg_kingside[0][0], false, 0, 7, -200, 200);
+        add_int_rows("king_eg", &king_eg_pawnless[0][0], false, 0, 7, -200, 200);
+    }
+    // Pawns never stand on their first or last row; the penalties stay penalties.
+    if (wanted(groups, "pawn_structure")) {
+        add_int_mirrored_files("pawn_structure", weak_pawn_by_file, 0, 100);
+        add_int_mirrored_rows("pawn_structure", &weak_pawn_open_rows[0][0], 1, 6, 0, 100);
+        add_ints("pawn_structure", isolated_count_penalty, 1, 8, 0, 400);
+        for (int* v : {&ram_low_penalty, &ram_high_bonus, &duo_bonus, &weak_open_penalty,
+                       &doubled_pawn_penalty, &passer_support_bonus, &backward_pawn_penalty,
+                       &centre_pawn_bonus, &immobile_pawns_penalty})
+            add_int("pawn_structure", v, 0, 100);
+    }
 }
 
 // ---- Positions ----
@@ -371,15 +438,16 @@ void print_bytes(FILE* out, const char* decl, const int8_t* v, int n, int per_li
     print_list(out, decl, w.data(), n, per_line);
 }
 
-void print_rows(FILE* out, const char* name, const int8_t* table)
+// An 8 x 8 table, rank 1 first; v holds rank r, file f at 8 * r + f.
+void print_grid(FILE* out, const char* type, const char* name, const int* v)
 {
-    fprintf(out, "static constexpr int8_t %s[8][8] = {\n", name);
+    fprintf(out, "static constexpr %s %s[8][8] = {\n", type, name);
     for (int r = 0; r < 8; r++) {
         char row[96];
         int len = snprintf(row, sizeof row, "    {");
         for (int f = 0; f < 8; f++)
-            len += snprintf(row + len, sizeof row - (size_t)len, "%s%d", f ? ", " : "",
-                            table[square_at(f, r)]);
+            len +=
+                snprintf(row + len, sizeof row - (size_t)len, "%s%d", f ? ", " : "", v[8 * r + f]);
         snprintf(row + len, sizeof row - (size_t)len, "},");
         if (r == 0 || r == 7) {
             int pad = len + 5 > 48 ? len + 5 : 48;
@@ -388,6 +456,25 @@ void print_rows(FILE* out, const char* name, const int8_t* table)
             fprintf(out, "%s\n", row);
     }
     fprintf(out, "};\n");
+}
+
+void print_rows(FILE* out, const char* name, const int8_t* table)
+{
+    int v[64];
+    for (int i = 0; i < 64; i++)
+        v[i] = table[square_at(i % 8, i / 8)];
+    print_grid(out, "int8_t", name, v);
+}
+void print_int_rows(FILE* out, const char* name, const int* table, bool board_144)
+{
+    int v[64];
+    for (int i = 0; i < 64; i++)
+        v[i] = board_144 ? table[square_at(i % 8, i / 8)] : table[i];
+    print_grid(out, "int", name, v);
+}
+void print_scalar(FILE* out, const char* name, int v)
+{
+    fprintf(out, "static constexpr int %s = %d;\n", name, v);
 }
 
 void print_tables(FILE* out)
@@ -416,6 +503,27 @@ void print_tables(FILE* out)
     print_rows(out, "base_rook_rows", rook_square_table);
     print_rows(out, "base_queen_rows", queen_square_table);
     fprintf(out, "// clang-format on\n");
+    fprintf(out, "\n// clang-format off\n");
+    print_int_rows(out, "base_king_mg_rows", king_mg_table, true);
+    print_int_rows(out, "base_king_eg_center", &king_eg_center[0][0], false);
+    print_int_rows(out, "base_king_eg_kingside", &king_eg_kingside[0][0], false);
+    print_int_rows(out, "base_king_eg_pawnless", &king_eg_pawnless[0][0], false);
+    fprintf(out, "// clang-format on\n\n");
+    print_list(out, "static constexpr int base_weak_pawn_by_file[10]", weak_pawn_by_file, 10, 0);
+    fprintf(out, "// clang-format off\n");
+    print_int_rows(out, "base_weak_pawn_open_rows", &weak_pawn_open_rows[0][0], false);
+    fprintf(out, "// clang-format on\n");
+    print_list(out, "static constexpr int base_isolated_count_penalty[9]", isolated_count_penalty,
+               9, 0);
+    print_scalar(out, "base_ram_low_penalty", ram_low_penalty);
+    print_scalar(out, "base_ram_high_bonus", ram_high_bonus);
+    print_scalar(out, "base_duo_bonus", duo_bonus);
+    print_scalar(out, "base_weak_open_penalty", weak_open_penalty);
+    print_scalar(out, "base_doubled_pawn_penalty", doubled_pawn_penalty);
+    print_scalar(out, "base_passer_support_bonus", passer_support_bonus);
+    print_scalar(out, "base_backward_pawn_penalty", backward_pawn_penalty);
+    print_scalar(out, "base_centre_pawn_bonus", centre_pawn_bonus);
+    print_scalar(out, "base_immobile_pawns_penalty", immobile_pawns_penalty);
 }
 
 int usage()
@@ -425,7 +533,7 @@ int usage()
             "                     [--workers N] [--holdout PERCENT] [--k K] [--symmetric 1|0]\n"
             "                     [--out FILE] [--early-stop 1|0] [--monotone 1|0]\n"
             "groups: material pawn_pst knight_pst bishop_pst rook_pst queen_pst mobility\n"
-            "        bishop_pair passed king_safety\n");
+            "        bishop_pair passed king_safety king_pst king_eg pawn_structure\n");
     return 2;
 }
 

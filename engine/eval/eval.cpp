@@ -40,48 +40,7 @@ static constexpr int connected_runner_bonus[10] = {150, 100, 100, 100, 90, 90, 8
 static constexpr int free_passer_row2[14] = {55, 55, 55, 45, 45, 35, 30, 30, 25, 20, 20, 15, 10, 5};
 static int free_passer_bonus[9][14];
 
-// King tables, rank 1 (the owner's first rank for the endgame tables) first, files a-h.
 // clang-format off
-static constexpr int king_mg_rows[8][8] = {
-    {2, 6, 2, 0, 2, 3, 9, 4},                    // rank 1
-    {-2, -2, -3, -3, -4, -2, -3, 0},
-    {-4, -3, -3, -3, -4, -4, -2, -1},
-    {-4, -5, -6, -7, -7, -6, -5, -4},
-    {-7, -7, -9, -10, -10, -9, -7, -7},
-    {-9, -10, -15, -20, -20, -15, -10, -9},
-    {-15, -12, -25, -25, -25, -25, -12, -15},
-    {-20, -20, -35, -45, -45, -35, -20, -20},    // rank 8
-};
-static constexpr int king_eg_center[8][8] = {
-    {-40, -35, -23, -20, -20, -25, -35, -40},    // row 1
-    {-35, -30, -10, 0, 0, -10, -30, -35},
-    {-21, -10, 0, 10, 10, 0, -10, -21},
-    {-20, -10, 15, 30, 30, 15, -10, -20},
-    {-20, -5, 25, 45, 45, 25, -5, -20},
-    {-30, -10, 45, 70, 70, 45, -10, -30},
-    {-20, -15, 5, 15, 15, 5, -15, -20},
-    {-40, -20, -30, -25, -25, -30, -20, -40},    // row 8
-};
-static constexpr int king_eg_kingside[8][8] = {
-    {-80, -60, -50, -40, -30, -15, -20, -25},    // row 1
-    {-75, -50, -30, -20, -10, -10, -10, -10},
-    {-70, -45, -25, -15, 15, 20, 15, -5},
-    {-60, -35, -25, -10, 23, 23, 23, 0},
-    {-60, -35, -25, -10, 25, 25, 25, 0},
-    {-75, -45, -25, -10, 32, 40, 28, -5},
-    {-75, -50, -30, -20, -5, 0, 0, -10},
-    {-80, -65, -40, -30, -25, -25, -25, -25},    // row 8
-};
-static constexpr int king_eg_pawnless[8][8] = {
-    {-40, -30, -22, -20, -20, -22, -30, -40},    // row 1
-    {-30, -15, -10, -5, -5, -10, -15, -30},
-    {-22, -10, 5, 10, 10, 5, -10, -22},
-    {-20, -5, 10, 20, 20, 10, -5, -20},
-    {-20, -5, 10, 20, 20, 10, -5, -20},
-    {-22, -10, 5, 10, 10, 5, -10, -22},
-    {-30, -15, -10, -5, -5, -10, -15, -30},
-    {-40, -30, -22, -20, -20, -22, -30, -40},    // row 8
-};
 static constexpr int knight_outpost_rows[8][8] = {
     {0, 0, 0, 0, 0, 0, 0, 0},                    // rank 1
     {0, 0, 0, 0, 0, 0, 0, 0},
@@ -101,7 +60,7 @@ static constexpr int castle_zone_rows[2][8] = {
 };
 // clang-format on
 
-static int king_mg_table[144], knight_outpost_table[144];
+static int knight_outpost_table[144];
 
 // Vertical mirror of a square (a1 <-> a8).
 static inline int flipped(int q)
@@ -346,13 +305,10 @@ void init_eval_once()
     for (int r = 0; r < 9; r++)
         for (int m = 0; m < 14; m++)
             free_passer_bonus[r][m] = (r >= 2 && r <= 7) ? free_passer_row2[m] + 5 * (r - 2) : 0;
-    memset(king_mg_table, 0, sizeof king_mg_table);
     memset(knight_outpost_table, 0, sizeof knight_outpost_table);
     for (int r = 0; r < 8; r++)
-        for (int f = 0; f < 8; f++) {
-            king_mg_table[square_at(f, r)] = king_mg_rows[r][f];
+        for (int f = 0; f < 8; f++)
             knight_outpost_table[square_at(f, r)] = knight_outpost_rows[r][f];
-        }
 }
 
 void init_eval()

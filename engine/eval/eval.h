@@ -55,6 +55,13 @@ extern int blocked_passer_penalty[9], king_support_bonus[9]; // by relative rank
 extern int8_t outside_passer_bonus[96], potential_passer_bonus[96];
 extern int8_t pawn_square_table[144], knight_square_table[144], bishop_square_table[144];
 extern int8_t rook_square_table[144], queen_square_table[144];
+// King tables: the middlegame table by square, the endgame tables [owner's row][file].
+extern int king_mg_table[144];
+extern int king_eg_center[8][8], king_eg_kingside[8][8], king_eg_pawnless[8][8];
+// Pawn-structure weights (cached in the pawn hash: clear it after changing one).
+extern int weak_pawn_by_file[10], weak_pawn_open_rows[8][8], isolated_count_penalty[9];
+extern int ram_low_penalty, ram_high_bonus, duo_bonus, weak_open_penalty, doubled_pawn_penalty;
+extern int passer_support_bonus, backward_pawn_penalty, centre_pawn_bonus, immobile_pawns_penalty;
 
 void init_eval();             // king distances, square-of-pawn sets, mobility tables, weights
 void clear_pawn_hash();       // start-up, "new" table clears and "clear hash"

@@ -1,5 +1,6 @@
 // eval_tables.cpp - base weights of the evaluation and their working copies; the working
-// tables hold percentage x base / 100, truncated toward zero and saturated to their storage.
+// tables hold percentage x base / 100, truncated toward zero and saturated to their storage
+// (the king tables and the pawn-structure weights are copied unscaled).
 #include <string.h>
 #include <stdint.h>
 
@@ -114,6 +115,80 @@ static constexpr int8_t base_queen_rows[8][8] = {
 };
 // clang-format on
 
+// King tables, not scaled by the personality. The middlegame table is by rank, rank 1
+// first; the endgame tables by the owner's rows, its first row first. Files a to h.
+// clang-format off
+static constexpr int base_king_mg_rows[8][8] = {
+    {2, 6, 2, 0, 2, 3, 9, 4},                   // rank 1
+    {-2, -2, -3, -3, -4, -2, -3, 0},
+    {-4, -3, -3, -3, -4, -4, -2, -1},
+    {-4, -5, -6, -7, -7, -6, -5, -4},
+    {-7, -7, -9, -10, -10, -9, -7, -7},
+    {-9, -10, -15, -20, -20, -15, -10, -9},
+    {-15, -12, -25, -25, -25, -25, -12, -15},
+    {-20, -20, -35, -45, -45, -35, -20, -20},   // rank 8
+};
+static constexpr int base_king_eg_center[8][8] = {
+    {-40, -35, -23, -20, -20, -25, -35, -40},   // rank 1
+    {-35, -30, -10, 0, 0, -10, -30, -35},
+    {-21, -10, 0, 10, 10, 0, -10, -21},
+    {-20, -10, 15, 30, 30, 15, -10, -20},
+    {-20, -5, 25, 45, 45, 25, -5, -20},
+    {-30, -10, 45, 70, 70, 45, -10, -30},
+    {-20, -15, 5, 15, 15, 5, -15, -20},
+    {-40, -20, -30, -25, -25, -30, -20, -40},   // rank 8
+};
+static constexpr int base_king_eg_kingside[8][8] = {
+    {-80, -60, -50, -40, -30, -15, -20, -25},   // rank 1
+    {-75, -50, -30, -20, -10, -10, -10, -10},
+    {-70, -45, -25, -15, 15, 20, 15, -5},
+    {-60, -35, -25, -10, 23, 23, 23, 0},
+    {-60, -35, -25, -10, 25, 25, 25, 0},
+    {-75, -45, -25, -10, 32, 40, 28, -5},
+    {-75, -50, -30, -20, -5, 0, 0, -10},
+    {-80, -65, -40, -30, -25, -25, -25, -25},   // rank 8
+};
+static constexpr int base_king_eg_pawnless[8][8] = {
+    {-40, -30, -22, -20, -20, -22, -30, -40},   // rank 1
+    {-30, -15, -10, -5, -5, -10, -15, -30},
+    {-22, -10, 5, 10, 10, 5, -10, -22},
+    {-20, -5, 10, 20, 20, 10, -5, -20},
+    {-20, -5, 10, 20, 20, 10, -5, -20},
+    {-22, -10, 5, 10, 10, 5, -10, -22},
+    {-30, -15, -10, -5, -5, -10, -15, -30},
+    {-40, -30, -22, -20, -20, -22, -30, -40},   // rank 8
+};
+// clang-format on
+
+// Pawn-structure weights, not scaled one by one: the pawn-structure percentage scales the
+// whole pawn score through pawn_phase_scale. Penalties are positive and subtracted.
+// Weak pawns by file 1..8 (guards 0 and 9).
+static constexpr int base_weak_pawn_by_file[10] = {0, 3, 4, 5, 10, 10, 5, 4, 3, 0};
+// Isolated pawns on half-open files, by the pawn's square seen from its owner; the
+// backward-pawn penalty reads it too.
+// clang-format off
+static constexpr int base_weak_pawn_open_rows[8][8] = {
+    {0, 0, 0, 0, 0, 0, 0, 0},                   // rank 1
+    {2, 4, 4, 10, 10, 4, 4, 2},
+    {4, 6, 8, 12, 12, 8, 6, 4},
+    {6, 8, 10, 16, 16, 10, 8, 6},
+    {10, 12, 16, 20, 20, 16, 12, 10},
+    {10, 12, 16, 20, 20, 16, 12, 10},
+    {10, 12, 16, 20, 20, 16, 12, 10},
+    {0, 0, 0, 0, 0, 0, 0, 0},                   // rank 8
+};
+// clang-format on
+static constexpr int base_isolated_count_penalty[9] = {0, 5, 10, 25, 30, 50, 55, 60, 90};
+static constexpr int base_ram_low_penalty = 7;        // white pawn rammed on ranks 2-3
+static constexpr int base_ram_high_bonus = 7;         // white pawn rammed on ranks 5-7
+static constexpr int base_duo_bonus = 10;             // own pawn beside it on the left
+static constexpr int base_weak_open_penalty = 4;      // weak pawn on a half-open file, extra
+static constexpr int base_doubled_pawn_penalty = 8;   // each extra pawn on the file
+static constexpr int base_passer_support_bonus = 6;   // passed pawn, own pawns beside its file
+static constexpr int base_backward_pawn_penalty = 8;  // backward pawn, stop square two attackers up
+static constexpr int base_centre_pawn_bonus = 8;      // each centre counter point above 2
+static constexpr int base_immobile_pawns_penalty = 8; // each mobile pawn short of 3
+
 // ---- Working tables ----
 
 uint8_t pawn_phase_scale[81];
@@ -126,6 +201,11 @@ int blocked_passer_penalty[9], king_support_bonus[9];
 int8_t outside_passer_bonus[96], potential_passer_bonus[96];
 int8_t pawn_square_table[144], knight_square_table[144], bishop_square_table[144];
 int8_t rook_square_table[144], queen_square_table[144];
+int king_mg_table[144];
+int king_eg_center[8][8], king_eg_kingside[8][8], king_eg_pawnless[8][8];
+int weak_pawn_by_file[10], weak_pawn_open_rows[8][8], isolated_count_penalty[9];
+int ram_low_penalty, ram_high_bonus, duo_bonus, weak_open_penalty, doubled_pawn_penalty;
+int passer_support_bonus, backward_pawn_penalty, centre_pawn_bonus, immobile_pawns_penalty;
 
 // pct x base / 100 in 64 bits, truncated toward zero, then saturated to [lo, hi].
 static int scaled(int pct, int base, long long lo, long long hi)
@@ -196,4 +276,25 @@ void rescale_eval_tables()
     scale_square_table(bishop_square_table, base_bishop_rows, p.piece_placement_pct);
     scale_square_table(rook_square_table, base_rook_rows, p.piece_placement_pct);
     scale_square_table(queen_square_table, base_queen_rows, p.piece_placement_pct);
+
+    // Copied as they are.
+    memset(king_mg_table, 0, sizeof king_mg_table);
+    for (int r = 0; r < 8; r++)
+        for (int f = 0; f < 8; f++)
+            king_mg_table[square_at(f, r)] = base_king_mg_rows[r][f];
+    memcpy(king_eg_center, base_king_eg_center, sizeof king_eg_center);
+    memcpy(king_eg_kingside, base_king_eg_kingside, sizeof king_eg_kingside);
+    memcpy(king_eg_pawnless, base_king_eg_pawnless, sizeof king_eg_pawnless);
+    memcpy(weak_pawn_by_file, base_weak_pawn_by_file, sizeof weak_pawn_by_file);
+    memcpy(weak_pawn_open_rows, base_weak_pawn_open_rows, sizeof weak_pawn_open_rows);
+    memcpy(isolated_count_penalty, base_isolated_count_penalty, sizeof isolated_count_penalty);
+    ram_low_penalty = base_ram_low_penalty;
+    ram_high_bonus = base_ram_high_bonus;
+    duo_bonus = base_duo_bonus;
+    weak_open_penalty = base_weak_open_penalty;
+    doubled_pawn_penalty = base_doubled_pawn_penalty;
+    passer_support_bonus = base_passer_support_bonus;
+    backward_pawn_penalty = base_backward_pawn_penalty;
+    centre_pawn_bonus = base_centre_pawn_bonus;
+    immobile_pawns_penalty = base_immobile_pawns_penalty;
 }

@@ -9,22 +9,7 @@
 #include "board/position.h"
 #include "eval/eval.h"
 
-// Constant pawn weights (not scaled by the personality).
-// clang-format off
-static constexpr int weak_pawn_by_file[10] = {0, 3, 4, 5, 10, 10, 5, 4, 3, 0};   // files 1..8
-static constexpr int8_t weak_pawn_open_rows[8][8] = {
-    {0, 0, 0, 0, 0, 0, 0, 0},              // rank 1
-    {2, 4, 4, 10, 10, 4, 4, 2},
-    {4, 6, 8, 12, 12, 8, 6, 4},
-    {6, 8, 10, 16, 16, 10, 8, 6},
-    {10, 12, 16, 20, 20, 16, 12, 10},
-    {10, 12, 16, 20, 20, 16, 12, 10},
-    {10, 12, 16, 20, 20, 16, 12, 10},
-    {0, 0, 0, 0, 0, 0, 0, 0},              // rank 8
-};
-// clang-format on
-static constexpr int isolated_count_penalty[9] = {0, 5, 10, 25, 30, 50, 55, 60, 90};
-
+// The pawn weights are working tables of eval_tables.cpp.
 static int weak_pawn_open(int q)
 {
     return weak_pawn_open_rows[sq_rank(q)][sq_file(q)];
@@ -128,9 +113,9 @@ static int first_terms(side_view& v, const int* pawns, int n, int* rams)
         if (v.side == 0 && board[q + STEP_UP] == black_pawn) {
             (*rams)++;
             if (r <= 3)
-                s -= 7;
+                s -= ram_low_penalty;
             if (r >= 5)
-                s += 7;
+                s += ram_high_bonus;
         }
         bool weak = r < v.own_rear[f - 1] && r < v.own_rear[f + 1];
         bool isolated = v.own_count[f - 1] == 0 && v.own_count[f + 1] == 0;
@@ -140,7 +125,7 @@ static int first_terms(side_view& v, const int* pawns, int n, int* rams)
             v.isolated++;
         // Duo, and the centre counter of connected central pawns.
         if (board[q - 1] == v.own_pawn)
-            s += 10;
+            s += duo_bonus;
         bool neighbour = board[q - 1] == v.own_pawn || board[q + 1] == v.own_pawn ||
                          board[q + v.fwd - 1] == v.own_pawn || board[q + v.fwd + 1] == v.own_pawn ||
                          board[q - v.fwd - 1] == v.own_pawn || board[q - v.fwd + 1] == v.own_pawn;
@@ -148,12 +133,12 @@ static int first_terms(side_view& v, const int* pawns, int n, int* rams)
             v.centre += v.enemy_count[f] == 0 ? 3 : 1;
         if (v.enemy_count[f] == 0) {
             if (weak)
-                s -= 4 + weak_pawn_by_file[f];
+                s -= weak_open_penalty + weak_pawn_by_file[f];
             if (isolated)
                 s -= weak_pawn_open(table_square(v, q));
         }
         if (v.own_count[f] > 1)
-            s -= 8 * (v.own_count[f] - 1);
+            s -= doubled_pawn_penalty * (v.own_count[f] - 1);
         // Passed pawn.
         if (v.enemy_rear[f - 1] <= r && v.enemy_rear[f] <= r && v.enemy_rear[f + 1] <= r) {
             s += passed_bonus[r];
@@ -161,7 +146,7 @@ static int first_terms(side_view& v, const int* pawns, int n, int* rams)
             if (v.own_rear[f] < r)
                 s -= passed_bonus[r] >> 1;
             if (!isolated)
-                s += 6;
+                s += passer_support_bonus;
         }
     }
     return s;
@@ -253,7 +238,7 @@ static int second_terms(side_view& v, const int* pawns, int n)
                 if (!helper) {
                     int k = a - d + 1;
                     int w = weak_pawn_open(table_square(v, q));
-                    s -= k == 3 ? 8 + w : w >> 1;
+                    s -= k == 3 ? backward_pawn_penalty + w : w >> 1;
                 }
             }
         }
@@ -396,9 +381,9 @@ void pawn_structure(pawn_entry* e)
 
     // 4. Centre counters and isolated pawns.
     if (v[0].centre >= 3)
-        s += 8 * (v[0].centre - 2);
+        s += centre_pawn_bonus * (v[0].centre - 2);
     else if (v[1].centre >= 3)
-        s -= 8 * (v[1].centre - 2);
+        s -= centre_pawn_bonus * (v[1].centre - 2);
     s += isolated_count_penalty[v[1].isolated > 8 ? 8 : v[1].isolated] -
          isolated_count_penalty[v[0].isolated > 8 ? 8 : v[0].isolated];
 
@@ -455,9 +440,9 @@ void pawn_structure(pawn_entry* e)
         int sw = v[0].mobile[0] + v[0].mobile[1] + v[0].mobile[2];
         int sb = v[1].mobile[0] + v[1].mobile[1] + v[1].mobile[2];
         if (sw < 3)
-            s -= 8 * (3 - sw);
+            s -= immobile_pawns_penalty * (3 - sw);
         if (sb < 3)
-            s += 8 * (3 - sb);
+            s += immobile_pawns_penalty * (3 - sb);
     }
 
     // 9. Score, then the king shelter.

@@ -404,6 +404,34 @@ TEST_F(eval_test, pawn_hash_gives_the_fresh_result)
     EXPECT_GT(pawn_hash_hits, (uint64_t)n / 2);
 }
 
+// The tuner moves the working weights and clears the pawn hash: the move must reach the
+// search's evaluation (through the hash), and the personality's rescale puts the base back.
+TEST_F(eval_test, working_weights_reach_the_evaluation)
+{
+    struct weight_case {
+        int* weight;
+        const char* fen;
+    };
+    const weight_case cases[] = {
+        {&king_mg_table[SQ_G1],
+         "r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQ1RK1 b kq - 0 5"},
+        {&king_eg_kingside[1][6], "8/5k2/6p1/8/8/6P1/6K1/8 w - - 0 1"},
+        {&doubled_pawn_penalty, "4k3/8/8/8/8/3P4/3P4/4K3 w - - 0 1"},
+        {&weak_pawn_open_rows[3][3], "4k3/p7/8/8/3P4/8/8/4K3 w - - 0 1"},
+    };
+    for (const weight_case& c : cases) {
+        clear_pawn_hash();
+        const int before = white_view(c.fen), base = *c.weight;
+        *c.weight += 20;
+        clear_pawn_hash();
+        EXPECT_NE(white_view(c.fen), before) << c.fen;
+        set_default_personality();
+        EXPECT_EQ(*c.weight, base) << c.fen;
+        clear_pawn_hash();
+        EXPECT_EQ(white_view(c.fen), before) << c.fen;
+    }
+}
+
 // ---- Mobility and fills against slow walks ----
 
 static int slow_mobility(int q, const int* steps, int nsteps)
