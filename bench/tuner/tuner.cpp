@@ -15,7 +15,8 @@
 //   3. prints the mean squared error before and after, on the fitted positions and on the
 //      held-out share, and the tuned weights as eval_tables.cpp writes its base tables.
 // The weights are tuned on the working tables at the default personality, where every
-// percentage is 100, so the working value is the base value.
+// percentage is 100, so the working value is the base value (the king tables and the
+// pawn-structure weights are copied unscaled at every percentage).
 // The evaluation is process-global, so the positions are shared between forked worker
 // processes; each gets the weight vector through a pipe and answers with its error sum.
 #include <math.h>
