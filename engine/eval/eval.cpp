@@ -892,7 +892,7 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
         else if (!(files & 0x0f))
             score += king_eg_kingside[wr0][7 - wf0] - king_eg_kingside[br0][7 - bf0];
         else
-            score += king_eg_center[wr0][7 - wf0] - king_eg_center[br0][bf0];
+            score += king_eg_center[wr0][7 - wf0] - king_eg_center[br0][7 - bf0];
     }
     mark(G_KING_PLACEMENT, snap, score);
 

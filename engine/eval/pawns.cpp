@@ -380,9 +380,10 @@ void pawn_structure(pawn_entry* e)
                 e->supported_passers |= side == 0 ? 1 : 2;
 
     // 4. Centre counters and isolated pawns.
+    // Each side's connected centre counts on its own (colour-exchanged positions score alike).
     if (v[0].centre >= 3)
         s += centre_pawn_bonus * (v[0].centre - 2);
-    else if (v[1].centre >= 3)
+    if (v[1].centre >= 3)
         s -= centre_pawn_bonus * (v[1].centre - 2);
     s += isolated_count_penalty[v[1].isolated > 8 ? 8 : v[1].isolated] -
          isolated_count_penalty[v[0].isolated > 8 ? 8 : v[0].isolated];

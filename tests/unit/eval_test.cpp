@@ -627,3 +627,59 @@ TEST_F(eval_test, new_piece_values_reach_the_material_sum)
     rebuild_piece_lists();
     EXPECT_EQ(material_sum, kept);
 }
+
+// The position with the colours exchanged: ranks reversed, pieces of the other colour,
+// the other side to move, castling rights and the en-passant square exchanged with them.
+static void colours_exchanged(const char* fen, char* out)
+{
+    std::string f(fen);
+    size_t sp = f.find(' ');
+    std::string placement = f.substr(0, sp), rest = f.substr(sp + 1);
+    std::string ranks[8];
+    int r = 0;
+    for (char c : placement) {
+        if (c == '/')
+            r++;
+        else
+            ranks[r] += (char)(isupper((unsigned char)c) ? tolower(c) : toupper(c));
+    }
+    std::string mirrored;
+    for (int i = 7; i >= 0; i--)
+        mirrored += ranks[i] + (i ? "/" : "");
+    char side, castle[8], ep[4];
+    int fifty, move;
+    sscanf(rest.c_str(), "%c %7s %3s %d %d", &side, castle, ep, &fifty, &move);
+    std::string c;
+    for (const char* p = castle; *p; p++)
+        c += *p == '-' ? '-' : (char)(isupper((unsigned char)*p) ? tolower(*p) : toupper(*p));
+    std::string upper, lower;
+    for (char x : c)
+        (isupper((unsigned char)x) ? upper : lower) += x;
+    c = c == "-" ? "-" : upper + lower;
+    std::string e = ep;
+    if (e != "-")
+        e[1] = e[1] == '3' ? '6' : '3';
+    snprintf(out, FEN_BUFFER_SIZE, "%s %c %s %s %d %d", mirrored.c_str(), side == 'w' ? 'b' : 'w',
+             c.c_str(), e.c_str(), fifty, move);
+}
+
+// Both sides' terms read alike: connected centres on both sides, and the king tables of
+// an ending with pawns on both wings, with the kings on files that are not mirror images.
+TEST_F(eval_test, exchanged_colours_score_alike)
+{
+    const char* fens[] = {
+        "4k3/8/8/4pp2/2PP4/8/8/4K3 w - - 0 1",
+        "3k4/2p5/8/8/8/8/5P2/2K5 w - - 0 1",
+        "r3k3/pp3ppp/8/3pp3/2PP4/8/PP3PPP/4K2R w K - 0 1",
+    };
+    for (const char* fen : fens) {
+        char other[FEN_BUFFER_SIZE];
+        colours_exchanged(fen, other);
+        set_fen(fen);
+        int a = eval(-1000000, 1000000);
+        set_fen(other);
+        int b = eval(-1000000, 1000000);
+        // The scaling rounds towards zero from white's view, so one centipawn may differ.
+        EXPECT_LE(abs(a - b), 1) << fen << " against " << other << ": " << a << ", " << b;
+    }
+}
