@@ -995,8 +995,7 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
 
     // 14. Piece loop.
     int w_passed = 0, b_passed = 0, w_runaway = 0, b_runaway = 0;
-    int w_rooks = 0, b_rooks = 0, w_rook_file = 0, w_rook_rank = 0, b_rook_file = 0,
-        b_rook_rank = 0;
+    int w_rooks = 0, b_rooks = 0, w_rook_rank = 0, b_rook_rank = 0;
     int w_outpost = 0, b_outpost = 0;
     const int wp_idx = white_to_play ? 0 : 1; // white pawns: attacker to move when white is
     const int bp_idx = white_to_play ? 1 : 0;
@@ -1150,10 +1149,8 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
             int mob = rook_file_mobility(bit);
             score += rook_square_table[q] + rook_mobility[mob > 32 ? 32 : mob];
             w_rooks++;
-            if (w_rooks == 1) {
-                w_rook_file = f;
+            if (w_rooks == 1)
                 w_rook_rank = r;
-            }
             black_danger += rook_attraction[king_distance[q][bk]];
             if (r == 7) {
                 if (bkr >= 7 || (piece_bb[black_pawn] & rank_mask[1])) {
@@ -1179,7 +1176,10 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
                             black_danger += n;
                     }
                 }
-                bool doubled = w_rooks == 2 && w_rook_file == f;
+                // Doubled: counted once, at the rear rook of the file.
+                const uint64_t file_rooks = piece_bb[white_rook] & file_mask[f - 1];
+                bool doubled =
+                    (file_rooks & (file_rooks - 1)) && bit == 63 - __builtin_clzll(file_rooks);
                 if (doubled)
                     score += 10;
                 if (!e->black_count[f]) {
@@ -1214,10 +1214,8 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
             int mob = rook_file_mobility(bit);
             score -= rook_square_table[turned(q)] + rook_mobility[mob > 32 ? 32 : mob];
             b_rooks++;
-            if (b_rooks == 1) {
-                b_rook_file = f;
+            if (b_rooks == 1)
                 b_rook_rank = r;
-            }
             white_danger += rook_attraction[king_distance[q][wk]];
             if (r == 2) {
                 if (wkr <= 2 || (piece_bb[white_pawn] & rank_mask[6])) {
@@ -1243,7 +1241,9 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
                             white_danger += n;
                     }
                 }
-                bool doubled = b_rooks == 2 && b_rook_file == f;
+                const uint64_t file_rooks = piece_bb[black_rook] & file_mask[f - 1];
+                bool doubled =
+                    (file_rooks & (file_rooks - 1)) && bit == __builtin_ctzll(file_rooks);
                 if (doubled)
                     score -= 10;
                 if (!e->white_count[f]) {
@@ -1468,15 +1468,17 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
         uint64_t b_bq = piece_bb[black_bishop] | piece_bb[black_queen];
         if (b_rq | b_bq) {
             score -= 25 * count_pins(bit_of_square[wk], w_own, b_rq, b_bq, empty);
-            if (wq) {
-                int qb = lowest_bit(piece_bb[white_queen]);
+            // Against every queen (the side's pieces read alike for both colours).
+            for (uint64_t qs = piece_bb[white_queen]; qs; qs &= qs - 1) {
+                int qb = lowest_bit(qs);
                 score -= 15 * count_pins(qb, w_own & ~(1ULL << qb), b_rq, b_bq, empty);
             }
         }
         if (w_rq | w_bq) {
             score += 25 * count_pins(bit_of_square[bk], b_own, w_rq, w_bq, empty);
-            if (bq) {
-                int qb = lowest_bit(piece_bb[black_queen]);
+            // Against every queen (the side's pieces read alike for both colours).
+            for (uint64_t qs = piece_bb[black_queen]; qs; qs &= qs - 1) {
+                int qb = lowest_bit(qs);
                 score += 15 * count_pins(qb, b_own & ~(1ULL << qb), w_rq, w_bq, empty);
             }
         }

@@ -663,14 +663,17 @@ static void colours_exchanged(const char* fen, char* out)
              c.c_str(), e.c_str(), fifty, move);
 }
 
-// Both sides' terms read alike: connected centres on both sides, and the king tables of
-// an ending with pawns on both wings, with the kings on files that are not mirror images.
+// Both sides' terms read alike: connected centres on both sides; the king tables of an
+// ending with pawns on both wings, the kings on files that are not mirror images; rooks
+// doubled behind a pawn; a piece pinned against the second of two queens.
 TEST_F(eval_test, exchanged_colours_score_alike)
 {
     const char* fens[] = {
         "4k3/8/8/4pp2/2PP4/8/8/4K3 w - - 0 1",
         "3k4/2p5/8/8/8/8/5P2/2K5 w - - 0 1",
         "r3k3/pp3ppp/8/3pp3/2PP4/8/PP3PPP/4K2R w K - 0 1",
+        "1nbqkbnr/1ppppppp/7r/p7/7P/2P1P3/PP1PNPP1/RNBQKB1R b KQk - 2 1",
+        "1n2kb1r/r5p1/p3p2n/q1p1BP2/bP3PQp/R3PK2/7P/1q5R w k - 2 1",
     };
     for (const char* fen : fens) {
         char other[FEN_BUFFER_SIZE];
