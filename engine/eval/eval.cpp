@@ -1151,6 +1151,9 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
             w_rooks++;
             if (w_rooks == 1)
                 w_rook_rank = r;
+            // The file's rear rook counts what the file's rooks do together, once.
+            const uint64_t file_rooks = piece_bb[white_rook] & file_mask[f - 1];
+            const bool rear = bit == 63 - __builtin_clzll(file_rooks);
             black_danger += rook_attraction[king_distance[q][bk]];
             if (r == 7) {
                 if (bkr >= 7 || (piece_bb[black_pawn] & rank_mask[1])) {
@@ -1169,17 +1172,14 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
                 int df = iabs(bkf - f);
                 if (df <= 1) {
                     black_danger += df == 0 ? 5 : 2;
-                    if (w_rooks != 2) {
+                    if (rear) {
                         int n = bit_count((piece_bb[white_rook] | piece_bb[white_queen]) &
                                           file_mask[f - 1]);
                         if (n >= 2)
                             black_danger += n;
                     }
                 }
-                // Doubled: counted once, at the rear rook of the file.
-                const uint64_t file_rooks = piece_bb[white_rook] & file_mask[f - 1];
-                bool doubled =
-                    (file_rooks & (file_rooks - 1)) && bit == 63 - __builtin_clzll(file_rooks);
+                bool doubled = rear && (file_rooks & (file_rooks - 1));
                 if (doubled)
                     score += 10;
                 if (!e->black_count[f]) {
@@ -1216,6 +1216,8 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
             b_rooks++;
             if (b_rooks == 1)
                 b_rook_rank = r;
+            const uint64_t file_rooks = piece_bb[black_rook] & file_mask[f - 1];
+            const bool rear = bit == __builtin_ctzll(file_rooks);
             white_danger += rook_attraction[king_distance[q][wk]];
             if (r == 2) {
                 if (wkr <= 2 || (piece_bb[white_pawn] & rank_mask[6])) {
@@ -1234,16 +1236,14 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
                 int df = iabs(wkf - f);
                 if (df <= 1) {
                     white_danger += df == 0 ? 5 : 2;
-                    if (b_rooks != 2) {
+                    if (rear) {
                         int n = bit_count((piece_bb[black_rook] | piece_bb[black_queen]) &
                                           file_mask[f - 1]);
                         if (n >= 2)
                             white_danger += n;
                     }
                 }
-                const uint64_t file_rooks = piece_bb[black_rook] & file_mask[f - 1];
-                bool doubled =
-                    (file_rooks & (file_rooks - 1)) && bit == __builtin_ctzll(file_rooks);
+                bool doubled = rear && (file_rooks & (file_rooks - 1));
                 if (doubled)
                     score -= 10;
                 if (!e->white_count[f]) {

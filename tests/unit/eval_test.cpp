@@ -1,5 +1,6 @@
-// eval_test.cpp - the static evaluation: edge cases from small positions, side-to-move
-// symmetry over random playouts, lazy exits, the pawn hash, mobility and directional fills.
+// eval_test.cpp - the static evaluation: edge cases from small positions, side-to-move and
+// colour-exchange symmetry over random playouts, lazy exits, the pawn hash, mobility and
+// directional fills.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
@@ -665,7 +666,8 @@ static void colours_exchanged(const char* fen, char* out)
 
 // Both sides' terms read alike: connected centres on both sides; the king tables of an
 // ending with pawns on both wings, the kings on files that are not mirror images; rooks
-// doubled behind a pawn; a piece pinned against the second of two queens.
+// doubled behind a pawn; a piece pinned against the second of two queens; a rook and a
+// queen on the file of the king.
 TEST_F(eval_test, exchanged_colours_score_alike)
 {
     const char* fens[] = {
@@ -674,6 +676,7 @@ TEST_F(eval_test, exchanged_colours_score_alike)
         "r3k3/pp3ppp/8/3pp3/2PP4/8/PP3PPP/4K2R w K - 0 1",
         "1nbqkbnr/1ppppppp/7r/p7/7P/2P1P3/PP1PNPP1/RNBQKB1R b KQk - 2 1",
         "1n2kb1r/r5p1/p3p2n/q1p1BP2/bP3PQp/R3PK2/7P/1q5R w k - 2 1",
+        "rnb2r2/2qpp2k/p2P3b/1pp2p2/PP2PPn1/K1PB3Q/4N1PR/RNB5 b - - 6 1",
     };
     for (const char* fen : fens) {
         char other[FEN_BUFFER_SIZE];
@@ -685,4 +688,23 @@ TEST_F(eval_test, exchanged_colours_score_alike)
         // The scaling rounds towards zero from white's view, so one centipawn may differ.
         EXPECT_LE(abs(a - b), 1) << fen << " against " << other << ": " << a << ", " << b;
     }
+}
+
+// The same over random playouts (the scaling rounds towards zero from white's view).
+TEST_F(eval_test, exchanged_colours_over_random_playouts)
+{
+    static char fens[5000][FEN_BUFFER_SIZE];
+    int n = playout_positions(fens, 5000, 97531);
+    int differ = 0;
+    for (int i = 0; i < n; i++) {
+        char other[FEN_BUFFER_SIZE];
+        colours_exchanged(fens[i], other);
+        set_fen(fens[i]);
+        int a = eval(-1000000, 1000000);
+        set_fen(other);
+        int b = eval(-1000000, 1000000);
+        if (abs(a - b) > 1 && differ++ < 6)
+            ADD_FAILURE() << fens[i] << " -> " << other << ": " << a << " against " << b;
+    }
+    EXPECT_EQ(differ, 0);
 }
