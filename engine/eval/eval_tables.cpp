@@ -12,17 +12,17 @@
 
 // clang-format off
 static constexpr int base_piece_value[14] = {
-    0, 100, -100, 400, -400, 40000, -40000, 670, -670, 1330, -1330, 435, -435, 0};
+    0, 100, -100, 400, -400, 40000, -40000, 690, -690, 1370, -1370, 435, -435, 0};
 // clang-format on
 
-static constexpr int base_bishop_pair_bonus[9] = {10, 10, 14, 14, 42, 42, 22, 6, 0};
+static constexpr int base_bishop_pair_bonus[9] = {2, 10, 22, 18, 42, 34, 26, 10, 0};
 
 // clang-format off
 static constexpr int base_bishop_mobility[33] = {
-    -33, -16, -16, -16, -8, -4, -2, 2, 2, 4, 4, 8, 8, 8, 8, 8, 11,
-    17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 17, 18, 18, 19, 19};
+    -29, -20, -12, -12, -8, -4, 1, 1, 1, 4, 4, 4, 4, 4, 5, 5, 5,
+    20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20};
 static constexpr int base_rook_mobility[33] = {
-    -20, -14, -14, -4, 2, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,
+    -16, -14, -10, -4, 2, 4, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,
     8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8};
 // clang-format on
 
@@ -33,16 +33,16 @@ static constexpr int base_rook_attraction[9] = {0, 2, 2, 0, 0, 0, 0, 0, 0};
 
 // clang-format off
 static constexpr int base_king_safety_table[38] = {
-    0, 11, 3, 12, 17, 23, 24, 40, 47, 58, 51, 56, 73, 101, 109, 124, 104, 100, 136,
-    140, 144, 148, 152, 156, 176, 196, 226, 246, 272, 274, 304, 366, 364, 394, 446, 466, 476, 486};
+    0, 7, 3, 12, 17, 27, 28, 36, 43, 58, 55, 60, 81, 97, 117, 132, 112, 108, 144,
+    148, 152, 156, 160, 164, 184, 204, 234, 238, 264, 266, 296, 362, 356, 386, 438, 474, 484, 478};
 // clang-format on
 
 // Passed-pawn tables by relative rank 0..8 (entry 0 unused).
-static constexpr int base_passed_bonus[9] = {0, 0, 22, 2, 14, 50, 102, 171, 0};
-static constexpr int base_connected_passer_bonus[9] = {0, 0, 0, 2, 18, 17, 62, 116, 0};
+static constexpr int base_passed_bonus[9] = {0, 0, 14, 2, 18, 54, 94, 179, 0};
+static constexpr int base_connected_passer_bonus[9] = {0, 0, 0, 6, 22, 25, 70, 124, 0};
 static constexpr int base_breakthrough_bonus[9] = {0, 0, 0, 0, 0, 0, 10, 20, 0};
-static constexpr int base_blocked_passer_penalty[9] = {0, 0, 10, 5, 20, 38, 49, 66, 0};
-static constexpr int base_king_support_bonus[9] = {0, 0, 0, 0, 24, 40, 58, 136, 0};
+static constexpr int base_blocked_passer_penalty[9] = {0, 0, 2, 1, 16, 34, 45, 74, 0};
+static constexpr int base_king_support_bonus[9] = {0, 0, 0, 0, 32, 48, 62, 144, 0};
 
 // By the opponent's phase material.
 static int base_outside_passer_bonus[96];
@@ -66,52 +66,52 @@ static constexpr int base_pawn_phase_scale(int i)
 static constexpr int8_t base_pawn_rows[8][8] = {
     {0, 0, 0, 0, 0, 0, 0, 0},                   // rank 1
     {0, 0, 0, 0, 0, 0, 0, 0},
-    {9, 10, 8, 20, 20, 8, 10, 9},
-    {10, 8, 11, 16, 16, 11, 8, 10},
-    {17, 12, 9, 17, 17, 9, 12, 17},
-    {23, 24, 35, 26, 26, 35, 24, 23},
-    {26, 36, 4, 42, 42, 4, 36, 26},
+    {5, 10, 4, 24, 24, 4, 10, 5},
+    {6, 12, 7, 20, 20, 7, 12, 6},
+    {13, 8, 5, 13, 13, 5, 8, 13},
+    {31, 16, 27, 34, 34, 27, 16, 31},
+    {34, 44, 12, 46, 46, 12, 44, 34},
     {0, 0, 0, 0, 0, 0, 0, 0},                   // rank 8
 };
 static constexpr int8_t base_knight_rows[8][8] = {
-    {-36, -32, -20, -16, -16, -20, -32, -36},   // rank 1
-    {-31, 6, 4, -4, -4, 4, 6, -31},
-    {-26, -10, 17, 17, 17, 17, -10, -26},
-    {-18, 6, 9, 12, 12, 9, 6, -18},
-    {2, -10, 1, 20, 20, 1, -10, 2},
-    {-30, -14, 21, 21, 21, 21, -14, -30},
-    {-31, -18, -6, -6, -6, -6, -18, -31},
-    {-36, -26, -24, 1, 1, -24, -26, -36},       // rank 8
+    {-44, -40, -20, -24, -24, -20, -40, -44},   // rank 1
+    {-39, 14, 0, -4, -4, 0, 14, -39},
+    {-30, -6, 13, 25, 25, 13, -6, -30},
+    {-10, 6, 13, 20, 20, 13, 6, -10},
+    {10, -6, 9, 16, 16, 9, -6, 10},
+    {-38, -6, 13, 13, 13, 13, -6, -38},
+    {-39, -10, -14, -14, -14, -14, -10, -39},
+    {-44, -34, -28, -7, -7, -28, -34, -44},     // rank 8
 };
 static constexpr int8_t base_bishop_rows[8][8] = {
-    {-22, 8, -16, -4, -4, -16, 8, -22},         // rank 1
-    {11, 2, 18, -2, -2, 18, 2, 11},
-    {-9, 6, 4, 0, 0, 4, 6, -9},
-    {-21, -6, -4, 8, 8, -4, -6, -21},
-    {-21, -6, 12, 4, 4, 12, -6, -21},
-    {-1, -6, 12, 26, 26, 12, -6, -1},
-    {-21, -10, -6, 2, 2, -6, -10, -21},
-    {-26, -4, -12, -4, -4, -12, -4, -26},       // rank 8
+    {-14, 0, -12, -12, -12, -12, 0, -14},       // rank 1
+    {3, 6, 10, -2, -2, 10, 6, 3},
+    {-9, -2, 4, 4, 4, 4, -2, -9},
+    {-21, -2, 0, 12, 12, 0, -2, -21},
+    {-13, -6, 8, 8, 8, 8, -6, -13},
+    {-9, 2, 16, 18, 18, 16, 2, -9},
+    {-25, -18, 2, 10, 10, 2, -18, -25},
+    {-34, 0, -8, -4, -4, -8, 0, -34},           // rank 8
 };
 static constexpr int8_t base_rook_rows[8][8] = {
-    {2, -5, 6, 2, 2, 6, -5, 2},                 // rank 1
-    {-6, -16, -12, -7, -7, -12, -16, -6},
-    {-11, -16, -13, -8, -8, -13, -16, -11},
-    {4, -8, -5, -1, -1, -5, -8, 4},
-    {11, 8, 19, 15, 15, 19, 8, 11},
-    {12, 23, 23, 23, 23, 23, 23, 12},
-    {13, 19, 11, 11, 11, 11, 19, 13},
-    {14, 11, 23, 7, 7, 23, 11, 14},             // rank 8
+    {-2, -5, 2, -2, -2, 2, -5, -2},             // rank 1
+    {-14, -20, -12, -7, -7, -12, -20, -14},
+    {-19, -16, -9, -8, -8, -9, -16, -19},
+    {-4, -4, -13, 3, 3, -13, -4, -4},
+    {15, 8, 11, 15, 15, 11, 8, 15},
+    {20, 31, 31, 31, 31, 31, 31, 20},
+    {21, 23, 15, 19, 19, 15, 23, 21},
+    {18, 19, 19, 15, 15, 19, 19, 18},           // rank 8
 };
 static constexpr int8_t base_queen_rows[8][8] = {
-    {1, -27, 0, -20, -20, 0, -27, 1},           // rank 1
-    {1, 8, -10, 0, 0, -10, 8, 1},
-    {-12, 5, 0, 8, 8, 0, 5, -12},
-    {-14, -4, 10, 6, 6, 10, -4, -14},
-    {1, -10, 10, 26, 26, 10, -10, 1},
-    {-19, -10, 22, 18, 18, 22, -10, -19},
-    {-19, -21, 22, 22, 22, 22, -21, -19},
-    {-31, 1, 10, 18, 18, 10, 1, -31},           // rank 8
+    {1, -31, -8, -16, -16, -8, -31, 1},         // rank 1
+    {-7, 0, -2, -4, -4, -2, 0, -7},
+    {-4, 1, 0, 4, 4, 0, 1, -4},
+    {-10, 4, 6, 10, 10, 6, 4, -10},
+    {1, -2, 10, 22, 22, 10, -2, 1},
+    {-11, -2, 30, 26, 26, 30, -2, -11},
+    {-11, -13, 22, 14, 14, 22, -13, -11},
+    {-23, 9, 18, 14, 14, 18, 9, -23},           // rank 8
 };
 // clang-format on
 
@@ -119,75 +119,75 @@ static constexpr int8_t base_queen_rows[8][8] = {
 // first; the endgame tables by the owner's rows, its first row first. Files a to h.
 // clang-format off
 static constexpr int base_king_mg_rows[8][8] = {
-    {2, 6, 2, 0, 2, 3, 9, 4},                   // rank 1
-    {-2, -2, -3, -3, -4, -2, -3, 0},
-    {-4, -3, -3, -3, -4, -4, -2, -1},
-    {-4, -5, -6, -7, -7, -6, -5, -4},
-    {-7, -7, -9, -10, -10, -9, -7, -7},
-    {-9, -10, -15, -20, -20, -15, -10, -9},
-    {-15, -12, -25, -25, -25, -25, -12, -15},
-    {-20, -20, -35, -45, -45, -35, -20, -20},   // rank 8
+    {10, 14, 10, 0, 2, -5, 9, -4},              // rank 1
+    {2, -10, 5, 5, 4, 6, 5, 8},
+    {-12, 5, 5, -11, 4, -12, 6, 7},
+    {4, 3, 2, 1, 1, -14, -13, -12},
+    {-15, 1, -1, -18, -18, -17, 1, -15},
+    {-1, -18, -23, -28, -12, -23, -18, -1},
+    {-23, -20, -17, -17, -33, -21, -20, -7},
+    {-28, -28, -27, -53, -37, -27, -12, -20},   // rank 8
 };
 static constexpr int base_king_eg_center[8][8] = {
-    {-40, -35, -23, -20, -20, -25, -35, -40},   // rank 1
-    {-35, -30, -10, 0, 0, -10, -30, -35},
-    {-21, -10, 0, 10, 10, 0, -10, -21},
-    {-20, -10, 15, 30, 30, 15, -10, -20},
-    {-20, -5, 25, 45, 45, 25, -5, -20},
-    {-30, -10, 45, 70, 70, 45, -10, -30},
-    {-20, -15, 5, 15, 15, 5, -15, -20},
-    {-40, -20, -30, -25, -25, -30, -20, -40},   // rank 8
+    {-48, -27, -31, -28, -28, -33, -27, -32},   // rank 1
+    {-27, -22, -18, -8, -8, -18, -26, -43},
+    {-13, -10, -8, 6, 2, 0, -2, -21},
+    {-28, -2, 19, 26, 26, 23, -2, -20},
+    {-16, 3, 33, 53, 45, 33, 3, -12},
+    {-22, -2, 53, 78, 66, 53, -2, -22},
+    {-28, -7, 13, 23, 23, 13, -7, -12},
+    {-48, -28, -22, -33, -17, -22, -28, -48},   // rank 8
 };
 static constexpr int base_king_eg_kingside[8][8] = {
-    {-80, -60, -50, -40, -30, -15, -20, -25},   // rank 1
-    {-75, -50, -30, -20, -10, -10, -10, -10},
-    {-70, -45, -25, -15, 15, 20, 15, -5},
-    {-60, -35, -25, -10, 23, 23, 23, 0},
-    {-60, -35, -25, -10, 25, 25, 25, 0},
-    {-75, -45, -25, -10, 32, 40, 28, -5},
-    {-75, -50, -30, -20, -5, 0, 0, -10},
-    {-80, -65, -40, -30, -25, -25, -25, -25},   // rank 8
+    {-88, -68, -58, -48, -38, -11, -12, -17},   // rank 1
+    {-83, -58, -38, -28, -18, -2, -2, -2},
+    {-78, -53, -33, -11, 15, 16, 23, 3},
+    {-68, -43, -33, -18, 23, 19, 15, 0},
+    {-68, -43, -33, -18, 25, 17, 17, -8},
+    {-83, -53, -33, -18, 24, 48, 36, 3},
+    {-83, -58, -38, -28, 3, -8, 8, -18},
+    {-72, -73, -48, -38, -17, -25, -17, -33},   // rank 8
 };
 static constexpr int base_king_eg_pawnless[8][8] = {
-    {-40, -30, -22, -20, -20, -22, -30, -40},   // rank 1
-    {-30, -15, -10, -5, -5, -10, -15, -30},
-    {-22, -10, 5, 10, 10, 5, -10, -22},
-    {-20, -5, 10, 20, 20, 10, -5, -20},
-    {-20, -5, 10, 20, 20, 10, -5, -20},
-    {-22, -10, 5, 10, 10, 5, -10, -22},
-    {-30, -15, -10, -5, -5, -10, -15, -30},
-    {-40, -30, -22, -20, -20, -22, -30, -40},   // rank 8
+    {-48, -38, -30, -12, -12, -30, -30, -32},   // rank 1
+    {-22, -11, -2, -1, 3, -2, -7, -38},
+    {-14, -2, 13, 18, 2, -3, -2, -14},
+    {-12, 3, 18, 12, 12, 2, 3, -28},
+    {-12, -1, 2, 12, 12, 2, 3, -28},
+    {-14, -2, 13, 18, 10, 9, -2, -22},
+    {-38, -7, -2, 3, -9, -2, -7, -22},
+    {-32, -22, -22, -12, -28, -14, -22, -32},   // rank 8
 };
 // clang-format on
 
 // Pawn-structure weights, not scaled one by one: the pawn-structure percentage scales the
 // whole pawn score through pawn_phase_scale. Penalties are positive and subtracted.
 // Weak pawns by file 1..8 (guards 0 and 9).
-static constexpr int base_weak_pawn_by_file[10] = {0, 3, 4, 5, 10, 10, 5, 4, 3, 0};
+static constexpr int base_weak_pawn_by_file[10] = {0, 3, 0, 1, 10, 10, 1, 0, 3, 0};
 // Isolated pawns on half-open files, by the pawn's square seen from its owner; the
 // backward-pawn penalty reads it too.
 // clang-format off
 static constexpr int base_weak_pawn_open_rows[8][8] = {
     {0, 0, 0, 0, 0, 0, 0, 0},                   // rank 1
-    {2, 4, 4, 10, 10, 4, 4, 2},
-    {4, 6, 8, 12, 12, 8, 6, 4},
-    {6, 8, 10, 16, 16, 10, 8, 6},
-    {10, 12, 16, 20, 20, 16, 12, 10},
-    {10, 12, 16, 20, 20, 16, 12, 10},
-    {10, 12, 16, 20, 20, 16, 12, 10},
+    {6, 4, 8, 18, 18, 8, 4, 6},
+    {8, 14, 4, 12, 12, 4, 14, 8},
+    {2, 16, 6, 12, 12, 6, 16, 2},
+    {18, 8, 12, 12, 12, 12, 8, 18},
+    {18, 16, 16, 12, 12, 16, 16, 18},
+    {6, 12, 20, 24, 24, 20, 12, 6},
     {0, 0, 0, 0, 0, 0, 0, 0},                   // rank 8
 };
 // clang-format on
-static constexpr int base_isolated_count_penalty[9] = {0, 5, 10, 25, 30, 50, 55, 60, 90};
-static constexpr int base_ram_low_penalty = 7;        // white pawn rammed on ranks 2-3
-static constexpr int base_ram_high_bonus = 7;         // white pawn rammed on ranks 5-7
-static constexpr int base_duo_bonus = 10;             // own pawn beside it on the left
-static constexpr int base_weak_open_penalty = 4;      // weak pawn on a half-open file, extra
-static constexpr int base_doubled_pawn_penalty = 8;   // each extra pawn on the file
-static constexpr int base_passer_support_bonus = 6;   // passed pawn, own pawns beside its file
-static constexpr int base_backward_pawn_penalty = 8;  // backward pawn, stop square two attackers up
-static constexpr int base_centre_pawn_bonus = 8;      // each centre counter point above 2
-static constexpr int base_immobile_pawns_penalty = 8; // each mobile pawn short of 3
+static constexpr int base_isolated_count_penalty[9] = {0, 5, 18, 25, 22, 42, 63, 52, 90};
+static constexpr int base_ram_low_penalty = 3;       // white pawn rammed on ranks 2-3
+static constexpr int base_ram_high_bonus = 3;        // white pawn rammed on ranks 5-7
+static constexpr int base_duo_bonus = 2;             // own pawn beside it on the left
+static constexpr int base_weak_open_penalty = 4;     // weak pawn on a half-open file, extra
+static constexpr int base_doubled_pawn_penalty = 0;  // each extra pawn on the file
+static constexpr int base_passer_support_bonus = 2;  // passed pawn, own pawns beside its file
+static constexpr int base_backward_pawn_penalty = 4; // backward pawn, stop square two attackers up
+static constexpr int base_centre_pawn_bonus = 8;     // each centre counter point above 2
+static constexpr int base_immobile_pawns_penalty = 12; // each mobile pawn short of 3
 
 // ---- Working tables ----
 

@@ -57,8 +57,8 @@ TEST_F(personality_test, defaults)
     for (int s = 0; s < SETTING_COUNT; s++)
         EXPECT_EQ(*personality_field(s), expect[s]) << s;
     EXPECT_EQ(piece_value[white_knight], 400);
-    EXPECT_EQ(piece_value[black_queen], -1330);
-    EXPECT_EQ(king_safety_table[37], 486);
+    EXPECT_EQ(piece_value[black_queen], -1370);
+    EXPECT_EQ(king_safety_table[37], 478);
 }
 
 TEST_F(personality_test, the_editor_file_with_cr_lf)
@@ -102,7 +102,7 @@ TEST_F(personality_test, the_editor_file_with_cr_lf)
     EXPECT_NE(strstr(personality_name, "test.per"), nullptr);
     EXPECT_EQ(piece_value[white_pawn], 110);
     EXPECT_EQ(piece_value[black_knight], -520);
-    EXPECT_EQ(bishop_pair_bonus[0], 7);
+    EXPECT_EQ(bishop_pair_bonus[0], 1);
 }
 
 TEST_F(personality_test, key_order_capitals_and_blanks)
@@ -246,14 +246,14 @@ TEST_F(personality_test, rescaling_examples)
     apply_personality();
     EXPECT_EQ(piece_value[white_knight], 600);
     EXPECT_EQ(piece_value[black_knight], -600);
-    EXPECT_EQ(king_safety_table[37], 243);
-    EXPECT_EQ(knight_square_table[SQ_A2], -46); // base -31
+    EXPECT_EQ(king_safety_table[37], 239);
+    EXPECT_EQ(knight_square_table[SQ_A2], -58); // base -39
     EXPECT_EQ(piece_value[white_king], 40000);
     // Truncation toward zero on both signs.
     personality.mobility_pct = 33;
     apply_personality();
-    EXPECT_EQ(bishop_mobility[0], -10); // -33 x 33 / 100 = -10.89
-    EXPECT_EQ(bishop_mobility[32], 6);  // 19 x 33 / 100 = 6.27
+    EXPECT_EQ(bishop_mobility[0], -9); // -29 x 33 / 100 = -9.57
+    EXPECT_EQ(bishop_mobility[32], 6); // 20 x 33 / 100 = 6.6
 }
 
 TEST_F(personality_test, working_tables_never_wrap)
@@ -269,8 +269,8 @@ TEST_F(personality_test, working_tables_never_wrap)
     personality.passed_pawns_pct = 400;
     apply_personality();
     EXPECT_EQ(personality.piece_placement_pct, 400);
-    EXPECT_EQ(knight_square_table[SQ_A2], -124); // -31 x 4
-    EXPECT_EQ(pawn_square_table[SQ_D7], 127);    // 42 x 4 capped at 127
+    EXPECT_EQ(knight_square_table[SQ_A2], -128); // -39 x 4 capped at -128
+    EXPECT_EQ(pawn_square_table[SQ_D7], 127);    // 46 x 4 capped at 127
     EXPECT_EQ(pawn_phase_scale[0], 0);
     EXPECT_EQ(outside_passer_bonus[0], 127); // 400 capped at 127
     EXPECT_EQ(potential_passer_bonus[0], 127);
