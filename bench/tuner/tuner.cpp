@@ -144,10 +144,6 @@ void add_int_mirrored_files(const char* group, int* by_file, int lo, int hi)
         weights.push_back({by_file + f, nullptr, nullptr, nullptr, 1, lo, hi, group, twin});
     }
 }
-void add_int(const char* group, int* value, int lo, int hi)
-{
-    weights.push_back({value, nullptr, nullptr, nullptr, 1, lo, hi, group});
-}
 
 bool wanted(const std::string& list, const char* group)
 {
@@ -210,7 +206,7 @@ void build_weights(const std::string& groups)
         for (int* v : {&ram_low_penalty, &ram_high_bonus, &duo_bonus, &weak_open_penalty,
                        &doubled_pawn_penalty, &passer_support_bonus, &backward_pawn_penalty,
                        &centre_pawn_bonus, &immobile_pawns_penalty})
-            add_int("pawn_structure", v, 0, 100);
+            add_ints("pawn_structure", v, 0, 0, 0, 100);
     }
 }
 

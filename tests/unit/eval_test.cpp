@@ -629,6 +629,11 @@ TEST_F(eval_test, new_piece_values_reach_the_material_sum)
     EXPECT_EQ(material_sum, kept);
 }
 
+static char other_colour(char c)
+{
+    return (char)(isupper((unsigned char)c) ? tolower(c) : toupper(c));
+}
+
 // The position with the colours exchanged: ranks reversed, pieces of the other colour,
 // the other side to move, castling rights and the en-passant square exchanged with them.
 static void colours_exchanged(const char* fen, char* out)
@@ -642,7 +647,7 @@ static void colours_exchanged(const char* fen, char* out)
         if (c == '/')
             r++;
         else
-            ranks[r] += (char)(isupper((unsigned char)c) ? tolower(c) : toupper(c));
+            ranks[r] += other_colour(c);
     }
     std::string mirrored;
     for (int i = 7; i >= 0; i--)
@@ -650,18 +655,37 @@ static void colours_exchanged(const char* fen, char* out)
     char side, castle[8], ep[4];
     int fifty, move;
     sscanf(rest.c_str(), "%c %7s %3s %d %d", &side, castle, ep, &fifty, &move);
+    // Black's rights become white's, which FEN names first.
     std::string c;
     for (const char* p = castle; *p; p++)
-        c += *p == '-' ? '-' : (char)(isupper((unsigned char)*p) ? tolower(*p) : toupper(*p));
-    std::string upper, lower;
-    for (char x : c)
-        (isupper((unsigned char)x) ? upper : lower) += x;
-    c = c == "-" ? "-" : upper + lower;
+        if (islower((unsigned char)*p))
+            c += other_colour(*p);
+    for (const char* p = castle; *p; p++)
+        if (isupper((unsigned char)*p))
+            c += other_colour(*p);
+    if (c.empty())
+        c = "-";
     std::string e = ep;
     if (e != "-")
         e[1] = e[1] == '3' ? '6' : '3';
     snprintf(out, FEN_BUFFER_SIZE, "%s %c %s %s %d %d", mirrored.c_str(), side == 'w' ? 'b' : 'w',
              c.c_str(), e.c_str(), fifty, move);
+}
+
+// A position's score and that of its colour-exchanged twin, each from the side to move.
+struct twin_scores {
+    char other[FEN_BUFFER_SIZE];
+    int score, other_score;
+};
+static twin_scores score_with_twin(const char* fen)
+{
+    twin_scores t;
+    colours_exchanged(fen, t.other);
+    set_fen(fen);
+    t.score = eval(-1000000, 1000000);
+    set_fen(t.other);
+    t.other_score = eval(-1000000, 1000000);
+    return t;
 }
 
 // Both sides' terms read alike: connected centres on both sides; the king tables of an
@@ -679,14 +703,10 @@ TEST_F(eval_test, exchanged_colours_score_alike)
         "rnb2r2/2qpp2k/p2P3b/1pp2p2/PP2PPn1/K1PB3Q/4N1PR/RNB5 b - - 6 1",
     };
     for (const char* fen : fens) {
-        char other[FEN_BUFFER_SIZE];
-        colours_exchanged(fen, other);
-        set_fen(fen);
-        int a = eval(-1000000, 1000000);
-        set_fen(other);
-        int b = eval(-1000000, 1000000);
+        twin_scores t = score_with_twin(fen);
         // The scaling rounds towards zero from white's view, so one centipawn may differ.
-        EXPECT_LE(abs(a - b), 1) << fen << " against " << other << ": " << a << ", " << b;
+        EXPECT_LE(abs(t.score - t.other_score), 1)
+            << fen << " against " << t.other << ": " << t.score << ", " << t.other_score;
     }
 }
 
@@ -697,14 +717,10 @@ TEST_F(eval_test, exchanged_colours_over_random_playouts)
     int n = playout_positions(fens, 5000, 97531);
     int differ = 0;
     for (int i = 0; i < n; i++) {
-        char other[FEN_BUFFER_SIZE];
-        colours_exchanged(fens[i], other);
-        set_fen(fens[i]);
-        int a = eval(-1000000, 1000000);
-        set_fen(other);
-        int b = eval(-1000000, 1000000);
-        if (abs(a - b) > 1 && differ++ < 6)
-            ADD_FAILURE() << fens[i] << " -> " << other << ": " << a << " against " << b;
+        twin_scores t = score_with_twin(fens[i]);
+        if (abs(t.score - t.other_score) > 1 && differ++ < 6)
+            ADD_FAILURE() << fens[i] << " -> " << t.other << ": " << t.score << " against "
+                          << t.other_score;
     }
     EXPECT_EQ(differ, 0);
 }
