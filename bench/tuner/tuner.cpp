@@ -15,8 +15,8 @@
 //   3. prints the mean squared error before and after, on the fitted positions and on the
 //      held-out share, and the tuned weights as eval_tables.cpp writes its base tables.
 // The weights are tuned on the working tables at the default personality, where every
-// percentage is 100, so the working value is the base value (the king tables and the
-// pawn-structure weights are copied unscaled at every percentage).
+// percentage is 100, so the working value is the base value (the king tables, the
+// pawn-structure, piece and king-attack weights are copied unscaled at every percentage).
 // The evaluation is process-global, so the positions are shared between forked worker
 // processes; each gets the weight vector through a pipe and answers with its error sum.
 #include <math.h>
@@ -118,19 +118,19 @@ void add_int_rows(const char* group, int* table, bool board_144, int first_rank,
                 {row_cell(table, board_144, r, f), nullptr, nullptr, nullptr, 1, lo, hi, group});
 }
 
-// Pawn-structure tables that are symmetric already keep their mirror pairs tied when
-// --symmetric is on: an int [8][8] table by rows, or a table by file 1..8.
-void add_int_mirrored_rows(const char* group, int* table, int first_rank, int last_rank, int lo,
-                           int hi)
+// Pawn-structure and outpost tables that are symmetric already keep their mirror pairs
+// tied when --symmetric is on: an 8 x 8 table by rows (as row_cell), or a table by file 1..8.
+void add_int_mirrored_rows(const char* group, int* table, bool board_144, int first_rank,
+                           int last_rank, int lo, int hi)
 {
     if (!symmetric_tables) {
-        add_int_rows(group, table, false, first_rank, last_rank, lo, hi);
+        add_int_rows(group, table, board_144, first_rank, last_rank, lo, hi);
         return;
     }
     for (int r = first_rank; r <= last_rank; r++)
         for (int f = 0; f < 4; f++) {
-            int* cell = table + 8 * r + f;
-            int* twin = table + 8 * r + 7 - f;
+            int* cell = row_cell(table, board_144, r, f);
+            int* twin = row_cell(table, board_144, r, 7 - f);
             *cell = *twin = (*cell + *twin) / 2;
             weights.push_back({cell, nullptr, nullptr, nullptr, 1, lo, hi, group, twin});
         }
@@ -201,12 +201,56 @@ void build_weights(const std::string& groups)
     // Pawns never stand on their first or last row; the penalties stay penalties.
     if (wanted(groups, "pawn_structure")) {
         add_int_mirrored_files("pawn_structure", weak_pawn_by_file, 0, 100);
-        add_int_mirrored_rows("pawn_structure", &weak_pawn_open_rows[0][0], 1, 6, 0, 100);
+        add_int_mirrored_rows("pawn_structure", &weak_pawn_open_rows[0][0], false, 1, 6, 0, 100);
         add_ints("pawn_structure", isolated_count_penalty, 1, 8, 0, 400);
         for (int* v : {&ram_low_penalty, &ram_high_bonus, &duo_bonus, &weak_open_penalty,
                        &doubled_pawn_penalty, &passer_support_bonus, &backward_pawn_penalty,
                        &centre_pawn_bonus, &immobile_pawns_penalty})
             add_ints("pawn_structure", v, 0, 0, 0, 100);
+    }
+    // Knight outposts on ranks 4 to 7 (seen from the knight's owner); the piece bonuses and
+    // penalties stay magnitudes.
+    if (wanted(groups, "pieces")) {
+        add_int_mirrored_rows("pieces", knight_outpost_table, true, 3, 6, 0, 100);
+        add_ints("pieces", bishop_centre_bonus, 0, 2, 0, 100);
+        for (int* v : {&bishop_blockade_bonus,
+                       &knight_blockade_bonus,
+                       &rook_seventh_bonus,
+                       &rook_seventh_passer_bonus,
+                       &rook_seventh_pair_bonus,
+                       &rook_eighth_bonus,
+                       &rook_half_open_bonus,
+                       &rook_doubled_bonus,
+                       &rook_open_bonus,
+                       &rook_doubled_open_bonus,
+                       &rook_boxed_penalty,
+                       &trapped_rook_penalty,
+                       &rook_behind_passer_bonus,
+                       &rook_behind_blocked_bonus,
+                       &rook_behind_enemy_passer_bonus,
+                       &queen_seventh_bonus,
+                       &queen_early_penalty,
+                       &blocked_centre_pawn_penalty,
+                       &undeveloped_knight_penalty,
+                       &undeveloped_bishop_penalty,
+                       &blocked_c_pawn_penalty,
+                       &long_diagonal_penalty,
+                       &bishop_pawns_penalty,
+                       &king_pin_penalty,
+                       &queen_pin_penalty})
+            add_ints("pieces", v, 0, 0, 0, 200);
+        add_ints("pieces", &trapped_minor_penalty, 0, 0, 0, 400);
+    }
+    // The attraction tables by king distance 1 to 4 and the danger-counter steps (the
+    // counter indexes king_safety_table, capped at 37).
+    if (wanted(groups, "king_attack")) {
+        add_ints("king_attack", knight_attraction, 1, 4, 0, 30);
+        add_ints("king_attack", queen_attraction, 1, 4, 0, 30);
+        add_ints("king_attack", rook_attraction, 1, 4, 0, 30);
+        for (int* v : {&rook_king_file_danger, &rook_king_side_file_danger,
+                       &rook_king_open_file_danger, &queen_away_danger, &lost_castling_danger,
+                       &rook_moved_danger, &centre_king_pieces_danger, &king_file_open_danger})
+            add_ints("king_attack", v, 0, 0, 0, 20);
     }
 }
 
@@ -521,6 +565,55 @@ void print_tables(FILE* out)
     print_scalar(out, "base_backward_pawn_penalty", backward_pawn_penalty);
     print_scalar(out, "base_centre_pawn_bonus", centre_pawn_bonus);
     print_scalar(out, "base_immobile_pawns_penalty", immobile_pawns_penalty);
+    fprintf(out, "\n// clang-format off\n");
+    print_int_rows(out, "base_knight_outpost_rows", knight_outpost_table, true);
+    fprintf(out, "// clang-format on\n");
+    print_list(out, "static constexpr int base_bishop_centre_bonus[3]", bishop_centre_bonus, 3, 0);
+    const struct {
+        const char* name;
+        const int* v;
+    } scalars[] = {
+        {"base_bishop_blockade_bonus", &bishop_blockade_bonus},
+        {"base_knight_blockade_bonus", &knight_blockade_bonus},
+        {"base_rook_seventh_bonus", &rook_seventh_bonus},
+        {"base_rook_seventh_passer_bonus", &rook_seventh_passer_bonus},
+        {"base_rook_seventh_pair_bonus", &rook_seventh_pair_bonus},
+        {"base_rook_eighth_bonus", &rook_eighth_bonus},
+        {"base_rook_half_open_bonus", &rook_half_open_bonus},
+        {"base_rook_doubled_bonus", &rook_doubled_bonus},
+        {"base_rook_open_bonus", &rook_open_bonus},
+        {"base_rook_doubled_open_bonus", &rook_doubled_open_bonus},
+        {"base_rook_boxed_penalty", &rook_boxed_penalty},
+        {"base_trapped_rook_penalty", &trapped_rook_penalty},
+        {"base_rook_behind_passer_bonus", &rook_behind_passer_bonus},
+        {"base_rook_behind_blocked_bonus", &rook_behind_blocked_bonus},
+        {"base_rook_behind_enemy_passer_bonus", &rook_behind_enemy_passer_bonus},
+        {"base_queen_seventh_bonus", &queen_seventh_bonus},
+        {"base_queen_early_penalty", &queen_early_penalty},
+        {"base_trapped_minor_penalty", &trapped_minor_penalty},
+        {"base_blocked_centre_pawn_penalty", &blocked_centre_pawn_penalty},
+        {"base_undeveloped_knight_penalty", &undeveloped_knight_penalty},
+        {"base_undeveloped_bishop_penalty", &undeveloped_bishop_penalty},
+        {"base_blocked_c_pawn_penalty", &blocked_c_pawn_penalty},
+        {"base_long_diagonal_penalty", &long_diagonal_penalty},
+        {"base_bishop_pawns_penalty", &bishop_pawns_penalty},
+        {"base_king_pin_penalty", &king_pin_penalty},
+        {"base_queen_pin_penalty", &queen_pin_penalty},
+        {"base_rook_king_file_danger", &rook_king_file_danger},
+        {"base_rook_king_side_file_danger", &rook_king_side_file_danger},
+        {"base_rook_king_open_file_danger", &rook_king_open_file_danger},
+        {"base_queen_away_danger", &queen_away_danger},
+        {"base_lost_castling_danger", &lost_castling_danger},
+        {"base_rook_moved_danger", &rook_moved_danger},
+        {"base_centre_king_pieces_danger", &centre_king_pieces_danger},
+        {"base_king_file_open_danger", &king_file_open_danger},
+    };
+    for (const auto& w : scalars)
+        print_scalar(out, w.name, *w.v);
+    fprintf(out, "\n");
+    print_list(out, "static constexpr int base_knight_attraction[9]", knight_attraction, 9, 0);
+    print_list(out, "static constexpr int base_queen_attraction[9]", queen_attraction, 9, 0);
+    print_list(out, "static constexpr int base_rook_attraction[9]", rook_attraction, 9, 0);
 }
 
 int usage()
@@ -530,7 +623,8 @@ int usage()
             "                     [--workers N] [--holdout PERCENT] [--k K] [--symmetric 1|0]\n"
             "                     [--out FILE] [--early-stop 1|0] [--monotone 1|0]\n"
             "groups: material pawn_pst knight_pst bishop_pst rook_pst queen_pst mobility\n"
-            "        bishop_pair passed king_safety king_pst king_eg pawn_structure\n");
+            "        bishop_pair passed king_safety king_pst king_eg pawn_structure pieces\n"
+            "        king_attack\n");
     return 2;
 }
 

@@ -40,18 +40,6 @@ static constexpr int connected_runner_bonus[10] = {150, 100, 100, 100, 90, 90, 8
 static constexpr int free_passer_row2[14] = {55, 55, 55, 45, 45, 35, 30, 30, 25, 20, 20, 15, 10, 5};
 static int free_passer_bonus[9][14];
 
-// clang-format off
-static constexpr int knight_outpost_rows[8][8] = {
-    {0, 0, 0, 0, 0, 0, 0, 0},                    // rank 1
-    {0, 0, 0, 0, 0, 0, 0, 0},
-    {0, 0, 0, 0, 0, 0, 0, 0},
-    {0, 0, 6, 8, 8, 6, 0, 0},
-    {0, 4, 12, 12, 12, 12, 4, 0},
-    {0, 4, 12, 12, 12, 12, 4, 0},
-    {0, 0, 6, 10, 10, 6, 0, 0},
-    {0, 0, 0, 0, 0, 0, 0, 0},                    // rank 8
-};
-// clang-format on
 // Castle zones of the white king (black reads the vertical mirror).
 // clang-format off
 static constexpr int castle_zone_rows[2][8] = {
@@ -59,8 +47,6 @@ static constexpr int castle_zone_rows[2][8] = {
     {4, 4, 4, 0, 0, 3, 3, 3},                    // rank 2
 };
 // clang-format on
-
-static int knight_outpost_table[144];
 
 // Vertical mirror of a square (a1 <-> a8).
 static inline int flipped(int q)
@@ -305,10 +291,6 @@ void init_eval_once()
     for (int r = 0; r < 9; r++)
         for (int m = 0; m < 14; m++)
             free_passer_bonus[r][m] = (r >= 2 && r <= 7) ? free_passer_row2[m] + 5 * (r - 2) : 0;
-    memset(knight_outpost_table, 0, sizeof knight_outpost_table);
-    for (int r = 0; r < 8; r++)
-        for (int f = 0; f < 8; f++)
-            knight_outpost_table[square_at(f, r)] = knight_outpost_rows[r][f];
 }
 
 void init_eval()
@@ -587,18 +569,18 @@ static int shelter_danger(int side, const pawn_entry* e, int* score)
     int base = 0;
     if (zone == 0) {
         if (king_moved)
-            base = 8;
+            base = lost_castling_danger;
         else if (touch_count[hrook] && touch_count[arook])
-            base = 8;
+            base = lost_castling_danger;
         else if (touch_count[hrook])
-            base = 4;
+            base = rook_moved_danger;
     }
     int enemy_pieces =
         side == 0 ? piece_tally[black_rook] + piece_tally[black_knight] + piece_tally[black_bishop]
                   : piece_tally[white_rook] + piece_tally[white_knight] + piece_tally[white_bishop];
     if (enemy_pieces > 1) {
         if (zone == 0)
-            base += 4;
+            base += centre_king_pieces_danger;
         else if (zone == 3 || zone == 4)
             base += 1;
     }
@@ -678,7 +660,7 @@ static int shelter_danger(int side, const pawn_entry* e, int* score)
         danger += 1;
         if (kf < 8)
             danger += no_pawn_colours(kf + 1);
-        danger += 6 * no_pawn_colours(kf);
+        danger += king_file_open_danger * no_pawn_colours(kf);
         if (kf > 1)
             danger += no_pawn_colours(kf - 1);
     }
@@ -900,20 +882,20 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
     snap = score;
     if ((board[SQ_A2] == black_bishop || board[SQ_B1] == black_bishop) &&
         board[SQ_B3] == white_pawn && board[SQ_C2] == white_pawn)
-        score += 150;
+        score += trapped_minor_penalty;
     if ((board[SQ_H2] == black_bishop || board[SQ_G1] == black_bishop) &&
         board[SQ_G3] == white_pawn && (board[SQ_F2] == white_pawn || board[SQ_F2] == white_king))
-        score += 150;
+        score += trapped_minor_penalty;
     if (board[SQ_H2] == black_knight && board[SQ_F3] == white_pawn && board[SQ_G2] == white_pawn)
-        score += 150;
+        score += trapped_minor_penalty;
     if ((board[SQ_A7] == white_bishop || board[SQ_B8] == white_bishop) &&
         board[SQ_B6] == black_pawn && board[SQ_C7] == black_pawn)
-        score -= 150;
+        score -= trapped_minor_penalty;
     if ((board[SQ_H7] == white_bishop || board[SQ_G8] == white_bishop) &&
         board[SQ_G6] == black_pawn && (board[SQ_F7] == black_pawn || board[SQ_F7] == black_king))
-        score -= 150;
+        score -= trapped_minor_penalty;
     if (board[SQ_H7] == white_knight && board[SQ_F6] == black_pawn && board[SQ_G7] == black_pawn)
-        score -= 150;
+        score -= trapped_minor_penalty;
     mark(G_PIECES, snap, score);
 
     // 10. Stage B: connected passed pawns.
@@ -1096,7 +1078,7 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
                     w_outpost = q;
             }
             if ((q == SQ_D6 || q == SQ_E6) && board[q + 12] == black_pawn)
-                score += 7;
+                score += knight_blockade_bonus;
             mark(G_PIECES, before, score);
             break;
         }
@@ -1115,7 +1097,7 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
                     b_outpost = q;
             }
             if ((q == SQ_D3 || q == SQ_E3) && board[q - 12] == white_pawn)
-                score -= 7;
+                score -= knight_blockade_bonus;
             mark(G_PIECES, before, score);
             break;
         }
@@ -1125,9 +1107,9 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
             score += bishop_square_table[q] + bishop_mobility[mob > 32 ? 32 : mob];
             if (q == SQ_D6 || q == SQ_E6) {
                 int support = (board[q - 13] == white_pawn) + (board[q - 11] == white_pawn);
-                score += support == 2 ? 16 : support == 1 ? 10 : 6;
+                score += bishop_centre_bonus[support];
                 if (board[q + 12] == black_pawn)
-                    score += 6;
+                    score += bishop_blockade_bonus;
             }
             mark(G_PIECES, before, score);
             break;
@@ -1138,9 +1120,9 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
             score -= bishop_square_table[turned(q)] + bishop_mobility[mob > 32 ? 32 : mob];
             if (q == SQ_D3 || q == SQ_E3) {
                 int support = (board[q + 13] == black_pawn) + (board[q + 11] == black_pawn);
-                score -= support == 2 ? 16 : support == 1 ? 10 : 6;
+                score -= bishop_centre_bonus[support];
                 if (board[q - 12] == white_pawn)
-                    score -= 6;
+                    score -= bishop_blockade_bonus;
             }
             mark(G_PIECES, before, score);
             break;
@@ -1157,21 +1139,21 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
             black_danger += rook_attraction[king_distance[q][bk]];
             if (r == 7) {
                 if (bkr >= 7 || (piece_bb[black_pawn] & rank_mask[1])) {
-                    score += 26;
+                    score += rook_seventh_bonus;
                     if ((e->white_passed_files & file_bit(f - 1)) && bkr >= 7 &&
                         !(black_occ & rank_mask[1] & 0x7e00ULL))
-                        score += 12;
+                        score += rook_seventh_passer_bonus;
                     if (w_rooks == 2 && w_rook_rank == 7)
-                        score += 15;
+                        score += rook_seventh_pair_bonus;
                 }
             } else if (r == 8 && bkr >= 7) {
-                score += 6;
+                score += rook_eighth_bonus;
             }
             if (!e->white_count[f] || r > e->white_lowest[f]) {
-                score += 6;
+                score += rook_half_open_bonus;
                 int df = iabs(bkf - f);
                 if (df <= 1) {
-                    black_danger += df == 0 ? 5 : 2;
+                    black_danger += df == 0 ? rook_king_file_danger : rook_king_side_file_danger;
                     if (rear) {
                         int n = bit_count((piece_bb[white_rook] | piece_bb[white_queen]) &
                                           file_mask[f - 1]);
@@ -1181,31 +1163,32 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
                 }
                 bool doubled = rear && (file_rooks & (file_rooks - 1));
                 if (doubled)
-                    score += 10;
+                    score += rook_doubled_bonus;
                 if (!e->black_count[f]) {
-                    score += 12;
+                    score += rook_open_bonus;
                     if (df <= 1)
-                        black_danger += 1;
+                        black_danger += rook_king_open_file_danger;
                     if (doubled)
-                        score += 5;
+                        score += rook_doubled_open_bonus;
                 }
             }
             if (board[q - 1] != empty_square && board[q + 1] != empty_square)
-                score -= 6;
+                score -= rook_boxed_penalty;
             if (((wkf == 2 || wkf == 3) && ((f == 1 && r <= 2) || (q == SQ_B1 && wkf == 3))) ||
                 ((wkf == 6 || wkf == 7) && ((f == 8 && r <= 2) || (q == SQ_G1 && wkf == 6)))) {
-                score -= 26;
+                score -= trapped_rook_penalty;
                 white_danger += 3;
             }
             if (e->white_passed_files & file_bit(f - 1)) {
                 int p = front_pawn(white_pawn, f - 1);
                 if (p && rank_of[p] > r)
-                    score += is_black_piece(board[p + 12]) ? 20 : 45;
+                    score += is_black_piece(board[p + 12]) ? rook_behind_blocked_bonus
+                                                           : rook_behind_passer_bonus;
             }
             if (e->black_passed_files & file_bit(f - 1)) {
                 int p = front_pawn(black_pawn, f - 1);
                 if (p && rank_of[p] < r)
-                    score += 45;
+                    score += rook_behind_enemy_passer_bonus;
             }
             mark(G_PIECES, before, score);
             break;
@@ -1221,21 +1204,21 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
             white_danger += rook_attraction[king_distance[q][wk]];
             if (r == 2) {
                 if (wkr <= 2 || (piece_bb[white_pawn] & rank_mask[6])) {
-                    score -= 26;
+                    score -= rook_seventh_bonus;
                     if ((e->black_passed_files & file_bit(f - 1)) && wkr <= 2 &&
                         !(white_occ & rank_mask[6] & 0x7e000000000000ULL))
-                        score -= 12;
+                        score -= rook_seventh_passer_bonus;
                     if (b_rooks == 2 && b_rook_rank == 2)
-                        score -= 15;
+                        score -= rook_seventh_pair_bonus;
                 }
             } else if (r == 1 && wkr <= 2) {
-                score -= 6;
+                score -= rook_eighth_bonus;
             }
             if (!e->black_count[f] || r < e->black_highest[f]) {
-                score -= 6;
+                score -= rook_half_open_bonus;
                 int df = iabs(wkf - f);
                 if (df <= 1) {
-                    white_danger += df == 0 ? 5 : 2;
+                    white_danger += df == 0 ? rook_king_file_danger : rook_king_side_file_danger;
                     if (rear) {
                         int n = bit_count((piece_bb[black_rook] | piece_bb[black_queen]) &
                                           file_mask[f - 1]);
@@ -1245,31 +1228,32 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
                 }
                 bool doubled = rear && (file_rooks & (file_rooks - 1));
                 if (doubled)
-                    score -= 10;
+                    score -= rook_doubled_bonus;
                 if (!e->white_count[f]) {
-                    score -= 12;
+                    score -= rook_open_bonus;
                     if (df <= 1)
-                        white_danger += 1;
+                        white_danger += rook_king_open_file_danger;
                     if (doubled)
-                        score -= 5;
+                        score -= rook_doubled_open_bonus;
                 }
             }
             if (board[q - 1] != empty_square && board[q + 1] != empty_square)
-                score += 6;
+                score += rook_boxed_penalty;
             if (((bkf == 2 || bkf == 3) && ((f == 1 && r >= 7) || (q == SQ_B8 && bkf == 3))) ||
                 ((bkf == 6 || bkf == 7) && ((f == 8 && r >= 7) || (q == SQ_G8 && bkf == 6)))) {
-                score += 26;
+                score += trapped_rook_penalty;
                 black_danger += 3;
             }
             if (e->black_passed_files & file_bit(f - 1)) {
                 int p = front_pawn(black_pawn, f - 1);
                 if (p && rank_of[p] < r)
-                    score -= is_white_piece(board[p - 12]) ? 20 : 45;
+                    score -= is_white_piece(board[p - 12]) ? rook_behind_blocked_bonus
+                                                           : rook_behind_passer_bonus;
             }
             if (e->white_passed_files & file_bit(f - 1)) {
                 int p = front_pawn(white_pawn, f - 1);
                 if (p && rank_of[p] > r)
-                    score -= 45;
+                    score -= rook_behind_enemy_passer_bonus;
             }
             mark(G_PIECES, before, score);
             break;
@@ -1278,12 +1262,12 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
             score += queen_square_table[q];
             black_danger += queen_attraction[king_distance[q][bk]];
             if (r == 7 && bkr == 8)
-                score += 6;
+                score += queen_seventh_bonus;
             if ((f <= 2 && wkf >= 6) || (f >= 7 && wkf <= 3))
-                white_danger += 1;
+                white_danger += queen_away_danger;
             if (q != SQ_D1 && (board[SQ_C1] == white_bishop || board[SQ_F1] == white_bishop ||
                                board[SQ_B1] == white_knight || board[SQ_G1] == white_knight))
-                score -= 16;
+                score -= queen_early_penalty;
             mark(G_PIECES, before, score);
             break;
         }
@@ -1291,12 +1275,12 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
             score -= queen_square_table[turned(q)];
             white_danger += queen_attraction[king_distance[q][wk]];
             if (r == 2 && wkr == 1)
-                score -= 6;
+                score -= queen_seventh_bonus;
             if ((f <= 2 && bkf >= 6) || (f >= 7 && bkf <= 3))
-                black_danger += 1;
+                black_danger += queen_away_danger;
             if (q != SQ_D8 && (board[SQ_C8] == black_bishop || board[SQ_F8] == black_bishop ||
                                board[SQ_B8] == black_knight || board[SQ_G8] == black_knight))
-                score += 16;
+                score += queen_early_penalty;
             mark(G_PIECES, before, score);
             break;
         }
@@ -1368,31 +1352,35 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
     // 17. Opening development.
     if (wmat > 21 && bmat > 21) {
         if (board[SQ_D2] == white_pawn && board[SQ_D3] != empty_square)
-            score -= 4;
+            score -= blocked_centre_pawn_penalty;
         if (board[SQ_E2] == white_pawn && board[SQ_E3] != empty_square)
-            score -= 4;
+            score -= blocked_centre_pawn_penalty;
         if (board[SQ_D7] == black_pawn && board[SQ_D6] != empty_square)
-            score += 4;
+            score += blocked_centre_pawn_penalty;
         if (board[SQ_E7] == black_pawn && board[SQ_E6] != empty_square)
-            score += 4;
-        score -= 12 * ((board[SQ_B1] == white_knight) + (board[SQ_G1] == white_knight));
-        score -= 8 * ((board[SQ_C1] == white_bishop) + (board[SQ_F1] == white_bishop));
-        score += 12 * ((board[SQ_B8] == black_knight) + (board[SQ_G8] == black_knight));
-        score += 8 * ((board[SQ_C8] == black_bishop) + (board[SQ_F8] == black_bishop));
+            score += blocked_centre_pawn_penalty;
+        score -= undeveloped_knight_penalty *
+                 ((board[SQ_B1] == white_knight) + (board[SQ_G1] == white_knight));
+        score -= undeveloped_bishop_penalty *
+                 ((board[SQ_C1] == white_bishop) + (board[SQ_F1] == white_bishop));
+        score += undeveloped_knight_penalty *
+                 ((board[SQ_B8] == black_knight) + (board[SQ_G8] == black_knight));
+        score += undeveloped_bishop_penalty *
+                 ((board[SQ_C8] == black_bishop) + (board[SQ_F8] == black_bishop));
         auto blocked_c_pawn = [](int pawn_sq, int pawn, int front, int knight, int bishop) {
             return board[pawn_sq] == pawn && (board[front] == knight || board[front] == bishop);
         };
         if (board[SQ_D4] == white_pawn && board[SQ_E4] != white_pawn) {
             if (blocked_c_pawn(SQ_C7, black_pawn, SQ_C6, black_knight, black_bishop))
-                score += 8;
+                score += blocked_c_pawn_penalty;
             if (blocked_c_pawn(SQ_C2, white_pawn, SQ_C3, white_knight, white_bishop))
-                score -= 8;
+                score -= blocked_c_pawn_penalty;
         }
         if (board[SQ_D5] == black_pawn && board[SQ_E5] != black_pawn) {
             if (blocked_c_pawn(SQ_C2, white_pawn, SQ_C3, white_knight, white_bishop))
-                score -= 8;
+                score -= blocked_c_pawn_penalty;
             if (blocked_c_pawn(SQ_C7, black_pawn, SQ_C6, black_knight, black_bishop))
-                score += 8;
+                score += blocked_c_pawn_penalty;
         }
     }
 
@@ -1400,20 +1388,20 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
     if (wmat > 13 && bmat > 13) {
         if (board[SQ_C6] == black_pawn &&
             (board[SQ_B7] == black_bishop || board[SQ_A8] == black_bishop))
-            score += 10;
+            score += long_diagonal_penalty;
         if (board[SQ_C3] == white_pawn &&
             (board[SQ_B2] == white_bishop || board[SQ_A1] == white_bishop))
-            score -= 10;
+            score -= long_diagonal_penalty;
     }
 
     // 19. Single bishop and its pawns (the pair bonus is material).
     if (wb == 1) {
         int c = (piece_bb[white_bishop] & light_squares) ? 0 : 1;
-        score -= 4 * e->white_on_colour[c];
+        score -= bishop_pawns_penalty * e->white_on_colour[c];
     }
     if (bb == 1) {
         int c = (piece_bb[black_bishop] & light_squares) ? 0 : 1;
-        score += 4 * e->black_on_colour[c];
+        score += bishop_pawns_penalty * e->black_on_colour[c];
     }
     mark(G_PIECES, snap, score);
     snap = score;
@@ -1467,19 +1455,21 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
         uint64_t b_rq = piece_bb[black_rook] | piece_bb[black_queen];
         uint64_t b_bq = piece_bb[black_bishop] | piece_bb[black_queen];
         if (b_rq | b_bq) {
-            score -= 25 * count_pins(bit_of_square[wk], w_own, b_rq, b_bq, empty);
+            score -= king_pin_penalty * count_pins(bit_of_square[wk], w_own, b_rq, b_bq, empty);
             // Against every queen (the side's pieces read alike for both colours).
             for (uint64_t qs = piece_bb[white_queen]; qs; qs &= qs - 1) {
                 int qb = lowest_bit(qs);
-                score -= 15 * count_pins(qb, w_own & ~(1ULL << qb), b_rq, b_bq, empty);
+                score -=
+                    queen_pin_penalty * count_pins(qb, w_own & ~(1ULL << qb), b_rq, b_bq, empty);
             }
         }
         if (w_rq | w_bq) {
-            score += 25 * count_pins(bit_of_square[bk], b_own, w_rq, w_bq, empty);
+            score += king_pin_penalty * count_pins(bit_of_square[bk], b_own, w_rq, w_bq, empty);
             // Against every queen (the side's pieces read alike for both colours).
             for (uint64_t qs = piece_bb[black_queen]; qs; qs &= qs - 1) {
                 int qb = lowest_bit(qs);
-                score += 15 * count_pins(qb, b_own & ~(1ULL << qb), w_rq, w_bq, empty);
+                score +=
+                    queen_pin_penalty * count_pins(qb, b_own & ~(1ULL << qb), w_rq, w_bq, empty);
             }
         }
     }

@@ -62,6 +62,20 @@ extern int king_eg_center[8][8], king_eg_kingside[8][8], king_eg_pawnless[8][8];
 extern int weak_pawn_by_file[10], weak_pawn_open_rows[8][8], isolated_count_penalty[9];
 extern int ram_low_penalty, ram_high_bonus, duo_bonus, weak_open_penalty, doubled_pawn_penalty;
 extern int passer_support_bonus, backward_pawn_penalty, centre_pawn_bonus, immobile_pawns_penalty;
+// Piece weights (magnitudes; knight outposts by square seen from the knight's owner).
+extern int knight_outpost_table[144], bishop_centre_bonus[3], bishop_blockade_bonus;
+extern int knight_blockade_bonus, rook_seventh_bonus, rook_seventh_passer_bonus;
+extern int rook_seventh_pair_bonus, rook_eighth_bonus, rook_half_open_bonus, rook_doubled_bonus;
+extern int rook_open_bonus, rook_doubled_open_bonus, rook_boxed_penalty, trapped_rook_penalty;
+extern int rook_behind_passer_bonus, rook_behind_blocked_bonus, rook_behind_enemy_passer_bonus;
+extern int queen_seventh_bonus, queen_early_penalty, trapped_minor_penalty;
+extern int blocked_centre_pawn_penalty, undeveloped_knight_penalty, undeveloped_bishop_penalty;
+extern int blocked_c_pawn_penalty, long_diagonal_penalty, bishop_pawns_penalty;
+extern int king_pin_penalty, queen_pin_penalty;
+// King-attack counter steps.
+extern int rook_king_file_danger, rook_king_side_file_danger, rook_king_open_file_danger;
+extern int queen_away_danger, lost_castling_danger, rook_moved_danger, centre_king_pieces_danger;
+extern int king_file_open_danger;
 
 void init_eval();             // king distances, square-of-pawn sets, mobility tables, weights
 void clear_pawn_hash();       // start-up, "new" table clears and "clear hash"

@@ -1,6 +1,6 @@
 // eval_tables.cpp - base weights of the evaluation and their working copies; the working
 // tables hold percentage x base / 100, truncated toward zero and saturated to their storage
-// (the king tables and the pawn-structure weights are copied unscaled).
+// (the king tables, the pawn-structure, piece and king-attack weights are copied unscaled).
 #include <string.h>
 #include <stdint.h>
 
@@ -189,6 +189,60 @@ static constexpr int base_backward_pawn_penalty = 4; // backward pawn, stop squa
 static constexpr int base_centre_pawn_bonus = 8;     // each centre counter point above 2
 static constexpr int base_immobile_pawns_penalty = 12; // each mobile pawn short of 3
 
+// Piece weights, not scaled by the personality. Magnitudes: the evaluation gives the sign.
+// Knight outposts by the knight's square seen from its owner, rank 1 first, files a to h.
+// clang-format off
+static constexpr int base_knight_outpost_rows[8][8] = {
+    {0, 0, 0, 0, 0, 0, 0, 0},                   // rank 1
+    {0, 0, 0, 0, 0, 0, 0, 0},
+    {0, 0, 0, 0, 0, 0, 0, 0},
+    {0, 0, 6, 8, 8, 6, 0, 0},
+    {0, 4, 12, 12, 12, 12, 4, 0},
+    {0, 4, 12, 12, 12, 12, 4, 0},
+    {0, 0, 6, 10, 10, 6, 0, 0},
+    {0, 0, 0, 0, 0, 0, 0, 0},                   // rank 8
+};
+// clang-format on
+// Bishop on the sixth row's centre squares, by the pawns that support it (0, 1, 2).
+static constexpr int base_bishop_centre_bonus[3] = {6, 10, 16};
+static constexpr int base_bishop_blockade_bonus = 6;      // that bishop stops an enemy pawn
+static constexpr int base_knight_blockade_bonus = 7;      // knight on the sixth stops a centre pawn
+static constexpr int base_rook_seventh_bonus = 26;        // enemy king or pawns on the last rows
+static constexpr int base_rook_seventh_passer_bonus = 12; // own passer's file, king cut off
+static constexpr int base_rook_seventh_pair_bonus = 15;   // the second rook on the seventh
+static constexpr int base_rook_eighth_bonus = 6;          // rook on the last row, king near it
+static constexpr int base_rook_half_open_bonus = 6;       // no own pawn in front of the rook
+static constexpr int base_rook_doubled_bonus = 10;        // two rooks on such a file
+static constexpr int base_rook_open_bonus = 12;           // no enemy pawn on the file either
+static constexpr int base_rook_doubled_open_bonus = 5;    // two rooks on an open file, extra
+static constexpr int base_rook_boxed_penalty = 6;         // pieces on both sides of the rook
+static constexpr int base_trapped_rook_penalty = 26;      // rook shut in by its uncastled king
+static constexpr int base_rook_behind_passer_bonus = 45;  // behind the own passer, its path free
+static constexpr int base_rook_behind_blocked_bonus = 20; // behind the own passer, blocked
+static constexpr int base_rook_behind_enemy_passer_bonus = 45; // behind the enemy passer
+static constexpr int base_queen_seventh_bonus = 6;             // with the enemy king on the eighth
+static constexpr int base_queen_early_penalty = 16;            // out before the minor pieces
+static constexpr int base_trapped_minor_penalty = 150;         // bishop or knight caught by pawns
+static constexpr int base_blocked_centre_pawn_penalty = 4;     // d- or e-pawn at home, blocked
+static constexpr int base_undeveloped_knight_penalty = 12;     // opening, knight at home
+static constexpr int base_undeveloped_bishop_penalty = 8;      // opening, bishop at home
+static constexpr int base_blocked_c_pawn_penalty = 8;          // c-pawn behind an own minor piece
+static constexpr int base_long_diagonal_penalty = 10; // fianchetto bishop behind the c-pawn
+static constexpr int base_bishop_pawns_penalty = 4;   // each own pawn on the bishop's colour
+static constexpr int base_king_pin_penalty = 25;      // each piece pinned against the king
+static constexpr int base_queen_pin_penalty = 15;     // each piece pinned against a queen
+
+// King-attack counter steps, not scaled by the personality (king_safety_table turns the
+// counter into centipawns).
+static constexpr int base_rook_king_file_danger = 5;      // half-open file rook on the king's file
+static constexpr int base_rook_king_side_file_danger = 2; // ... on a file beside it
+static constexpr int base_rook_king_open_file_danger = 1; // that file open, extra
+static constexpr int base_queen_away_danger = 1;          // own queen on the far wing
+static constexpr int base_lost_castling_danger = 8;       // uncastled king that cannot castle
+static constexpr int base_rook_moved_danger = 4;          // uncastled king, kingside rook moved
+static constexpr int base_centre_king_pieces_danger = 4;  // uncastled king, two enemy pieces
+static constexpr int base_king_file_open_danger = 6; // king out, per colour pawnless on its file
+
 // ---- Working tables ----
 
 uint8_t pawn_phase_scale[81];
@@ -206,6 +260,17 @@ int king_eg_center[8][8], king_eg_kingside[8][8], king_eg_pawnless[8][8];
 int weak_pawn_by_file[10], weak_pawn_open_rows[8][8], isolated_count_penalty[9];
 int ram_low_penalty, ram_high_bonus, duo_bonus, weak_open_penalty, doubled_pawn_penalty;
 int passer_support_bonus, backward_pawn_penalty, centre_pawn_bonus, immobile_pawns_penalty;
+int knight_outpost_table[144], bishop_centre_bonus[3], bishop_blockade_bonus;
+int knight_blockade_bonus, rook_seventh_bonus, rook_seventh_passer_bonus, rook_seventh_pair_bonus;
+int rook_eighth_bonus, rook_half_open_bonus, rook_doubled_bonus, rook_open_bonus;
+int rook_doubled_open_bonus, rook_boxed_penalty, trapped_rook_penalty, rook_behind_passer_bonus;
+int rook_behind_blocked_bonus, rook_behind_enemy_passer_bonus, queen_seventh_bonus;
+int queen_early_penalty, trapped_minor_penalty, blocked_centre_pawn_penalty;
+int undeveloped_knight_penalty, undeveloped_bishop_penalty, blocked_c_pawn_penalty;
+int long_diagonal_penalty, bishop_pawns_penalty, king_pin_penalty, queen_pin_penalty;
+int rook_king_file_danger, rook_king_side_file_danger, rook_king_open_file_danger;
+int queen_away_danger, lost_castling_danger, rook_moved_danger, centre_king_pieces_danger;
+int king_file_open_danger;
 
 // pct x base / 100 in 64 bits, truncated toward zero, then saturated to [lo, hi].
 static int scaled(int pct, int base, long long lo, long long hi)
@@ -297,4 +362,43 @@ void rescale_eval_tables()
     backward_pawn_penalty = base_backward_pawn_penalty;
     centre_pawn_bonus = base_centre_pawn_bonus;
     immobile_pawns_penalty = base_immobile_pawns_penalty;
+    memset(knight_outpost_table, 0, sizeof knight_outpost_table);
+    for (int r = 0; r < 8; r++)
+        for (int f = 0; f < 8; f++)
+            knight_outpost_table[square_at(f, r)] = base_knight_outpost_rows[r][f];
+    memcpy(bishop_centre_bonus, base_bishop_centre_bonus, sizeof bishop_centre_bonus);
+    bishop_blockade_bonus = base_bishop_blockade_bonus;
+    knight_blockade_bonus = base_knight_blockade_bonus;
+    rook_seventh_bonus = base_rook_seventh_bonus;
+    rook_seventh_passer_bonus = base_rook_seventh_passer_bonus;
+    rook_seventh_pair_bonus = base_rook_seventh_pair_bonus;
+    rook_eighth_bonus = base_rook_eighth_bonus;
+    rook_half_open_bonus = base_rook_half_open_bonus;
+    rook_doubled_bonus = base_rook_doubled_bonus;
+    rook_open_bonus = base_rook_open_bonus;
+    rook_doubled_open_bonus = base_rook_doubled_open_bonus;
+    rook_boxed_penalty = base_rook_boxed_penalty;
+    trapped_rook_penalty = base_trapped_rook_penalty;
+    rook_behind_passer_bonus = base_rook_behind_passer_bonus;
+    rook_behind_blocked_bonus = base_rook_behind_blocked_bonus;
+    rook_behind_enemy_passer_bonus = base_rook_behind_enemy_passer_bonus;
+    queen_seventh_bonus = base_queen_seventh_bonus;
+    queen_early_penalty = base_queen_early_penalty;
+    trapped_minor_penalty = base_trapped_minor_penalty;
+    blocked_centre_pawn_penalty = base_blocked_centre_pawn_penalty;
+    undeveloped_knight_penalty = base_undeveloped_knight_penalty;
+    undeveloped_bishop_penalty = base_undeveloped_bishop_penalty;
+    blocked_c_pawn_penalty = base_blocked_c_pawn_penalty;
+    long_diagonal_penalty = base_long_diagonal_penalty;
+    bishop_pawns_penalty = base_bishop_pawns_penalty;
+    king_pin_penalty = base_king_pin_penalty;
+    queen_pin_penalty = base_queen_pin_penalty;
+    rook_king_file_danger = base_rook_king_file_danger;
+    rook_king_side_file_danger = base_rook_king_side_file_danger;
+    rook_king_open_file_danger = base_rook_king_open_file_danger;
+    queen_away_danger = base_queen_away_danger;
+    lost_castling_danger = base_lost_castling_danger;
+    rook_moved_danger = base_rook_moved_danger;
+    centre_king_pieces_danger = base_centre_king_pieces_danger;
+    king_file_open_danger = base_king_file_open_danger;
 }

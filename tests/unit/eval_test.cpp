@@ -419,6 +419,9 @@ TEST_F(eval_test, working_weights_reach_the_evaluation)
         {&king_eg_kingside[1][6], "8/5k2/6p1/8/8/6P1/6K1/8 w - - 0 1"},
         {&doubled_pawn_penalty, "4k3/8/8/8/8/3P4/3P4/4K3 w - - 0 1"},
         {&weak_pawn_open_rows[3][3], "4k3/p7/8/8/3P4/8/8/4K3 w - - 0 1"},
+        {&knight_outpost_table[SQ_E5], "4k3/ppp5/8/4N3/8/8/PPP5/4K3 w - - 0 1"},
+        {&rook_open_bonus, "4k3/pppp4/8/8/8/8/PPPP4/4K2R w K - 0 1"},
+        {&lost_castling_danger, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPPKPPP/RNBQ1B1R b kq - 2 3"},
     };
     for (const weight_case& c : cases) {
         clear_pawn_hash();
