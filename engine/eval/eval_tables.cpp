@@ -15,34 +15,34 @@ static constexpr int base_piece_value[14] = {
     0, 100, -100, 400, -400, 40000, -40000, 690, -690, 1370, -1370, 435, -435, 0};
 // clang-format on
 
-static constexpr int base_bishop_pair_bonus[9] = {2, 10, 22, 18, 42, 34, 26, 10, 0};
+static constexpr int base_bishop_pair_bonus[9] = {2, 2, 22, 22, 38, 34, 30, 10, 0};
 
 // clang-format off
 static constexpr int base_bishop_mobility[33] = {
-    -29, -20, -12, -12, -8, -4, 1, 1, 1, 4, 4, 4, 4, 4, 5, 5, 5,
-    20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20, 20};
+    -37, -24, -16, -16, -12, -8, -3, -1, -1, 0, 0, 1, 1, 1, 1, 1, 1,
+    8, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22};
 static constexpr int base_rook_mobility[33] = {
-    -16, -14, -10, -4, 2, 4, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8,
+    -12, -10, -6, 0, 6, 7, 7, 7, 8, 8, 8, 8, 8, 8, 8, 8, 8,
     8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8};
 // clang-format on
 
 // Attraction by king distance 0..8.
-static constexpr int base_knight_attraction[9] = {0, 3, 4, 2, 1, 0, 0, 0, 0};
+static constexpr int base_knight_attraction[9] = {0, 11, 4, 2, 1, 0, 0, 0, 0};
 static constexpr int base_queen_attraction[9] = {0, 5, 5, 2, 2, 1, 0, 0, 0};
-static constexpr int base_rook_attraction[9] = {0, 2, 2, 0, 0, 0, 0, 0, 0};
+static constexpr int base_rook_attraction[9] = {0, 2, 6, 0, 0, 0, 0, 0, 0};
 
 // clang-format off
 static constexpr int base_king_safety_table[38] = {
-    0, 7, 3, 12, 17, 27, 28, 36, 43, 58, 55, 60, 81, 97, 117, 132, 112, 108, 144,
-    148, 152, 156, 160, 164, 184, 204, 234, 238, 264, 266, 296, 362, 356, 386, 438, 474, 484, 478};
+    0, 7, 3, 16, 21, 31, 32, 36, 47, 54, 55, 64, 89, 93, 125, 128, 124, 120, 156,
+    160, 164, 168, 172, 176, 196, 208, 246, 234, 252, 254, 292, 366, 344, 374, 426, 486, 480, 466};
 // clang-format on
 
 // Passed-pawn tables by relative rank 0..8 (entry 0 unused).
-static constexpr int base_passed_bonus[9] = {0, 0, 14, 2, 18, 54, 94, 179, 0};
-static constexpr int base_connected_passer_bonus[9] = {0, 0, 0, 6, 22, 25, 70, 124, 0};
+static constexpr int base_passed_bonus[9] = {0, 0, 18, 2, 14, 54, 82, 187, 0};
+static constexpr int base_connected_passer_bonus[9] = {0, 0, 0, 10, 30, 37, 82, 136, 0};
 static constexpr int base_breakthrough_bonus[9] = {0, 0, 0, 0, 0, 0, 10, 20, 0};
-static constexpr int base_blocked_passer_penalty[9] = {0, 0, 2, 1, 16, 34, 45, 74, 0};
-static constexpr int base_king_support_bonus[9] = {0, 0, 0, 0, 32, 48, 62, 144, 0};
+static constexpr int base_blocked_passer_penalty[9] = {0, 0, 6, 1, 12, 38, 37, 86, 0};
+static constexpr int base_king_support_bonus[9] = {0, 0, 0, 0, 44, 60, 66, 152, 0};
 
 // By the opponent's phase material.
 static int base_outside_passer_bonus[96];
@@ -66,52 +66,52 @@ static constexpr int base_pawn_phase_scale(int i)
 static constexpr int8_t base_pawn_rows[8][8] = {
     {0, 0, 0, 0, 0, 0, 0, 0},                   // rank 1
     {0, 0, 0, 0, 0, 0, 0, 0},
-    {5, 10, 4, 24, 24, 4, 10, 5},
-    {6, 12, 7, 20, 20, 7, 12, 6},
-    {13, 8, 5, 13, 13, 5, 8, 13},
-    {31, 16, 27, 34, 34, 27, 16, 31},
-    {34, 44, 12, 46, 46, 12, 44, 34},
+    {9, 6, 4, 20, 20, 4, 6, 9},
+    {6, 8, 7, 20, 20, 7, 8, 6},
+    {13, 0, 9, 9, 9, 9, 0, 13},
+    {31, 24, 31, 22, 22, 31, 24, 31},
+    {42, 48, 24, 50, 50, 24, 48, 42},
     {0, 0, 0, 0, 0, 0, 0, 0},                   // rank 8
 };
 static constexpr int8_t base_knight_rows[8][8] = {
-    {-44, -40, -20, -24, -24, -20, -40, -44},   // rank 1
-    {-39, 14, 0, -4, -4, 0, 14, -39},
-    {-30, -6, 13, 25, 25, 13, -6, -30},
-    {-10, 6, 13, 20, 20, 13, 6, -10},
-    {10, -6, 9, 16, 16, 9, -6, 10},
-    {-38, -6, 13, 13, 13, 13, -6, -38},
-    {-39, -10, -14, -14, -14, -14, -10, -39},
-    {-44, -34, -28, -7, -7, -28, -34, -44},     // rank 8
+    {-56, -52, -16, -24, -24, -16, -52, -56},   // rank 1
+    {-47, 10, 0, 0, 0, 0, 10, -47},
+    {-30, -2, 13, 25, 25, 13, -2, -30},
+    {-10, -2, 17, 20, 20, 17, -2, -10},
+    {10, -2, 17, 12, 12, 17, -2, 10},
+    {-42, -6, 17, 17, 17, 17, -6, -42},
+    {-51, -18, -14, -18, -18, -14, -18, -51},
+    {-56, -42, -24, -15, -15, -24, -42, -56},   // rank 8
 };
 static constexpr int8_t base_bishop_rows[8][8] = {
-    {-14, 0, -12, -12, -12, -12, 0, -14},       // rank 1
-    {3, 6, 10, -2, -2, 10, 6, 3},
-    {-9, -2, 4, 4, 4, 4, -2, -9},
-    {-21, -2, 0, 12, 12, 0, -2, -21},
-    {-13, -6, 8, 8, 8, 8, -6, -13},
-    {-9, 2, 16, 18, 18, 16, 2, -9},
-    {-25, -18, 2, 10, 10, 2, -18, -25},
-    {-34, 0, -8, -4, -4, -8, 0, -34},           // rank 8
+    {-6, -12, -16, -12, -12, -16, -12, -6},     // rank 1
+    {-9, 6, 10, -2, -2, 10, 6, -9},
+    {-1, -2, 8, 4, 4, 8, -2, -1},
+    {-17, 2, 0, 12, 12, 0, 2, -17},
+    {-1, -6, 16, 8, 8, 16, -6, -1},
+    {-9, 14, 20, 10, 10, 20, 14, -9},
+    {-33, -10, -2, 6, 6, -2, -10, -33},
+    {-46, -8, -12, -8, -8, -12, -8, -46},       // rank 8
 };
 static constexpr int8_t base_rook_rows[8][8] = {
-    {-2, -5, 2, -2, -2, 2, -5, -2},             // rank 1
-    {-14, -20, -12, -7, -7, -12, -20, -14},
-    {-19, -16, -9, -8, -8, -9, -16, -19},
-    {-4, -4, -13, 3, 3, -13, -4, -4},
-    {15, 8, 11, 15, 15, 11, 8, 15},
-    {20, 31, 31, 31, 31, 31, 31, 20},
-    {21, 23, 15, 19, 19, 15, 23, 21},
-    {18, 19, 19, 15, 15, 19, 19, 18},           // rank 8
+    {-2, -1, 6, -2, -2, 6, -1, -2},             // rank 1
+    {-22, -20, -12, -7, -7, -12, -20, -22},
+    {-23, -16, -13, -8, -8, -13, -16, -23},
+    {-8, -8, -9, 3, 3, -9, -8, -8},
+    {15, 12, 15, 11, 11, 15, 12, 15},
+    {16, 39, 31, 27, 27, 31, 39, 16},
+    {17, 19, 15, 15, 15, 15, 19, 17},
+    {14, 19, 19, 11, 11, 19, 19, 14},           // rank 8
 };
 static constexpr int8_t base_queen_rows[8][8] = {
-    {1, -31, -8, -16, -16, -8, -31, 1},         // rank 1
-    {-7, 0, -2, -4, -4, -2, 0, -7},
-    {-4, 1, 0, 4, 4, 0, 1, -4},
-    {-10, 4, 6, 10, 10, 6, 4, -10},
-    {1, -2, 10, 22, 22, 10, -2, 1},
-    {-11, -2, 30, 26, 26, 30, -2, -11},
-    {-11, -13, 22, 14, 14, 22, -13, -11},
-    {-23, 9, 18, 14, 14, 18, 9, -23},           // rank 8
+    {-11, -23, -12, -16, -16, -12, -23, -11},   // rank 1
+    {-19, -4, 2, -4, -4, 2, -4, -19},
+    {-8, 1, 0, 4, 4, 0, 1, -8},
+    {-14, 0, 6, 6, 6, 6, 0, -14},
+    {1, -6, 14, 14, 14, 14, -6, 1},
+    {-7, -6, 42, 34, 34, 42, -6, -7},
+    {-19, -5, 26, 18, 18, 26, -5, -19},
+    {-11, 13, 30, 26, 26, 30, 13, -11},         // rank 8
 };
 // clang-format on
 
@@ -119,44 +119,44 @@ static constexpr int8_t base_queen_rows[8][8] = {
 // first; the endgame tables by the owner's rows, its first row first. Files a to h.
 // clang-format off
 static constexpr int base_king_mg_rows[8][8] = {
-    {10, 14, 10, 0, 2, -5, 9, -4},              // rank 1
-    {2, -10, 5, 5, 4, 6, 5, 8},
-    {-12, 5, 5, -11, 4, -12, 6, 7},
-    {4, 3, 2, 1, 1, -14, -13, -12},
-    {-15, 1, -1, -18, -18, -17, 1, -15},
-    {-1, -18, -23, -28, -12, -23, -18, -1},
-    {-23, -20, -17, -17, -33, -21, -20, -7},
-    {-28, -28, -27, -53, -37, -27, -12, -20},   // rank 8
+    {22, 2, 2, -8, -2, -13, 5, -12},            // rank 1
+    {-10, -22, -7, 17, 4, 14, 17, 4},
+    {-24, -7, 17, -23, 16, 0, 18, -1},
+    {16, 15, 14, 13, -11, -26, -25, -24},
+    {-27, 13, -13, -30, -30, -29, -3, -27},
+    {11, -30, -35, -40, -24, -35, -30, 11},
+    {-35, -32, -5, -5, -45, -33, -32, 5},
+    {-40, -40, -15, -65, -25, -39, 0, -8},      // rank 8
 };
 static constexpr int base_king_eg_center[8][8] = {
-    {-48, -27, -31, -28, -28, -33, -27, -32},   // rank 1
-    {-27, -22, -18, -8, -8, -18, -26, -43},
-    {-13, -10, -8, 6, 2, 0, -2, -21},
-    {-28, -2, 19, 26, 26, 23, -2, -20},
-    {-16, 3, 33, 53, 45, 33, 3, -12},
-    {-22, -2, 53, 78, 66, 53, -2, -22},
-    {-28, -7, 13, 23, 23, 13, -7, -12},
-    {-48, -28, -22, -33, -17, -22, -28, -48},   // rank 8
+    {-52, -31, -39, -40, -40, -33, -39, -28},   // rank 1
+    {-19, -14, -18, -16, -20, -30, -30, -55},
+    {-21, -14, -12, 2, -6, -8, -10, -33},
+    {-16, 6, 15, 22, 22, 19, 10, -28},
+    {-12, 15, 45, 45, 37, 33, 15, 0},
+    {-10, 10, 61, 74, 66, 53, 10, -10},
+    {-16, 5, 25, 35, 35, 25, 5, 0},
+    {-60, -32, -10, -41, -5, -10, -28, -60},    // rank 8
 };
 static constexpr int base_king_eg_kingside[8][8] = {
-    {-88, -68, -58, -48, -38, -11, -12, -17},   // rank 1
-    {-83, -58, -38, -28, -18, -2, -2, -2},
-    {-78, -53, -33, -11, 15, 16, 23, 3},
-    {-68, -43, -33, -18, 23, 19, 15, 0},
-    {-68, -43, -33, -18, 25, 17, 17, -8},
-    {-83, -53, -33, -18, 24, 48, 36, 3},
-    {-83, -58, -38, -28, 3, -8, 8, -18},
-    {-72, -73, -48, -38, -17, -25, -17, -33},   // rank 8
+    {-100, -80, -70, -60, -50, -7, 0, -5},      // rank 1
+    {-95, -70, -50, -40, -10, 10, 2, 10},
+    {-90, -65, -45, -15, 11, 20, 19, 15},
+    {-80, -55, -45, -22, 23, 15, 19, 12},
+    {-80, -55, -45, -22, 25, 17, 5, -16},
+    {-95, -65, -45, -30, 28, 56, 48, 15},
+    {-95, -70, -50, -40, 15, 4, 20, -6},
+    {-80, -85, -60, -50, -5, -13, -5, -45},     // rank 8
 };
 static constexpr int base_king_eg_pawnless[8][8] = {
-    {-48, -38, -30, -12, -12, -30, -30, -32},   // rank 1
-    {-22, -11, -2, -1, 3, -2, -7, -38},
-    {-14, -2, 13, 18, 2, -3, -2, -14},
-    {-12, 3, 18, 12, 12, 2, 3, -28},
-    {-12, -1, 2, 12, 12, 2, 3, -28},
-    {-14, -2, 13, 18, 10, 9, -2, -22},
-    {-38, -7, -2, 3, -9, -2, -7, -22},
-    {-32, -22, -22, -12, -28, -14, -22, -32},   // rank 8
+    {-60, -50, -42, 0, 0, -42, -42, -24},       // rank 1
+    {-10, 1, 10, 3, 15, 10, -3, -42},
+    {-2, 10, 25, 30, -10, -15, 10, -6},
+    {0, 15, 26, 0, 0, -10, 15, -40},
+    {0, 3, -6, 0, 0, -10, 15, -36},
+    {-2, 10, 25, 30, 18, 21, 10, -10},
+    {-50, 5, 10, 15, -5, 10, 5, -10},
+    {-20, -10, -18, 0, -20, -2, -10, -20},      // rank 8
 };
 // clang-format on
 
@@ -169,25 +169,25 @@ static constexpr int base_weak_pawn_by_file[10] = {0, 3, 0, 1, 10, 10, 1, 0, 3, 
 // clang-format off
 static constexpr int base_weak_pawn_open_rows[8][8] = {
     {0, 0, 0, 0, 0, 0, 0, 0},                   // rank 1
-    {6, 4, 8, 18, 18, 8, 4, 6},
+    {10, 4, 8, 26, 26, 8, 4, 10},
     {8, 14, 4, 12, 12, 4, 14, 8},
-    {2, 16, 6, 12, 12, 6, 16, 2},
-    {18, 8, 12, 12, 12, 12, 8, 18},
-    {18, 16, 16, 12, 12, 16, 16, 18},
-    {6, 12, 20, 24, 24, 20, 12, 6},
+    {2, 12, 6, 8, 8, 6, 12, 2},
+    {14, 0, 12, 0, 0, 12, 0, 14},
+    {6, 12, 8, 0, 0, 8, 12, 6},
+    {18, 24, 12, 36, 36, 12, 24, 18},
     {0, 0, 0, 0, 0, 0, 0, 0},                   // rank 8
 };
 // clang-format on
-static constexpr int base_isolated_count_penalty[9] = {0, 5, 18, 25, 22, 42, 63, 52, 90};
-static constexpr int base_ram_low_penalty = 3;       // white pawn rammed on ranks 2-3
-static constexpr int base_ram_high_bonus = 3;        // white pawn rammed on ranks 5-7
-static constexpr int base_duo_bonus = 2;             // own pawn beside it on the left
-static constexpr int base_weak_open_penalty = 4;     // weak pawn on a half-open file, extra
-static constexpr int base_doubled_pawn_penalty = 0;  // each extra pawn on the file
-static constexpr int base_passer_support_bonus = 2;  // passed pawn, own pawns beside its file
-static constexpr int base_backward_pawn_penalty = 4; // backward pawn, stop square two attackers up
-static constexpr int base_centre_pawn_bonus = 8;     // each centre counter point above 2
-static constexpr int base_immobile_pawns_penalty = 12; // each mobile pawn short of 3
+static constexpr int base_isolated_count_penalty[9] = {0, 9, 22, 33, 34, 54, 75, 40, 90};
+static constexpr int base_ram_low_penalty = 3;        // white pawn rammed on ranks 2-3
+static constexpr int base_ram_high_bonus = 3;         // white pawn rammed on ranks 5-7
+static constexpr int base_duo_bonus = 2;              // own pawn beside it on the left
+static constexpr int base_weak_open_penalty = 4;      // weak pawn on a half-open file, extra
+static constexpr int base_doubled_pawn_penalty = 0;   // each extra pawn on the file
+static constexpr int base_passer_support_bonus = 2;   // passed pawn, own pawns beside its file
+static constexpr int base_backward_pawn_penalty = 0;  // backward pawn, stop square two attackers up
+static constexpr int base_centre_pawn_bonus = 8;      // each centre counter point above 2
+static constexpr int base_immobile_pawns_penalty = 8; // each mobile pawn short of 3
 
 // Piece weights, not scaled by the personality. Magnitudes: the evaluation gives the sign.
 // Knight outposts by the knight's square seen from its owner, rank 1 first, files a to h.
@@ -196,41 +196,41 @@ static constexpr int base_knight_outpost_rows[8][8] = {
     {0, 0, 0, 0, 0, 0, 0, 0},                   // rank 1
     {0, 0, 0, 0, 0, 0, 0, 0},
     {0, 0, 0, 0, 0, 0, 0, 0},
-    {0, 0, 6, 8, 8, 6, 0, 0},
-    {0, 4, 12, 12, 12, 12, 4, 0},
-    {0, 4, 12, 12, 12, 12, 4, 0},
-    {0, 0, 6, 10, 10, 6, 0, 0},
+    {12, 8, 10, 12, 12, 10, 8, 12},
+    {0, 16, 12, 24, 24, 12, 16, 0},
+    {0, 4, 12, 16, 16, 12, 4, 0},
+    {0, 4, 10, 10, 10, 10, 4, 0},
     {0, 0, 0, 0, 0, 0, 0, 0},                   // rank 8
 };
 // clang-format on
 // Bishop on the sixth row's centre squares, by the pawns that support it (0, 1, 2).
-static constexpr int base_bishop_centre_bonus[3] = {6, 10, 16};
-static constexpr int base_bishop_blockade_bonus = 6;      // that bishop stops an enemy pawn
-static constexpr int base_knight_blockade_bonus = 7;      // knight on the sixth stops a centre pawn
+static constexpr int base_bishop_centre_bonus[3] = {2, 6, 4};
+static constexpr int base_bishop_blockade_bonus = 14;     // that bishop stops an enemy pawn
+static constexpr int base_knight_blockade_bonus = 19;     // knight on the sixth stops a centre pawn
 static constexpr int base_rook_seventh_bonus = 26;        // enemy king or pawns on the last rows
-static constexpr int base_rook_seventh_passer_bonus = 12; // own passer's file, king cut off
-static constexpr int base_rook_seventh_pair_bonus = 15;   // the second rook on the seventh
+static constexpr int base_rook_seventh_passer_bonus = 4;  // own passer's file, king cut off
+static constexpr int base_rook_seventh_pair_bonus = 27;   // the second rook on the seventh
 static constexpr int base_rook_eighth_bonus = 6;          // rook on the last row, king near it
 static constexpr int base_rook_half_open_bonus = 6;       // no own pawn in front of the rook
-static constexpr int base_rook_doubled_bonus = 10;        // two rooks on such a file
-static constexpr int base_rook_open_bonus = 12;           // no enemy pawn on the file either
-static constexpr int base_rook_doubled_open_bonus = 5;    // two rooks on an open file, extra
-static constexpr int base_rook_boxed_penalty = 6;         // pieces on both sides of the rook
-static constexpr int base_trapped_rook_penalty = 26;      // rook shut in by its uncastled king
-static constexpr int base_rook_behind_passer_bonus = 45;  // behind the own passer, its path free
+static constexpr int base_rook_doubled_bonus = 14;        // two rooks on such a file
+static constexpr int base_rook_open_bonus = 16;           // no enemy pawn on the file either
+static constexpr int base_rook_doubled_open_bonus = 1;    // two rooks on an open file, extra
+static constexpr int base_rook_boxed_penalty = 2;         // pieces on both sides of the rook
+static constexpr int base_trapped_rook_penalty = 22;      // rook shut in by its uncastled king
+static constexpr int base_rook_behind_passer_bonus = 33;  // behind the own passer, its path free
 static constexpr int base_rook_behind_blocked_bonus = 20; // behind the own passer, blocked
-static constexpr int base_rook_behind_enemy_passer_bonus = 45; // behind the enemy passer
+static constexpr int base_rook_behind_enemy_passer_bonus = 41; // behind the enemy passer
 static constexpr int base_queen_seventh_bonus = 6;             // with the enemy king on the eighth
-static constexpr int base_queen_early_penalty = 16;            // out before the minor pieces
-static constexpr int base_trapped_minor_penalty = 150;         // bishop or knight caught by pawns
+static constexpr int base_queen_early_penalty = 8;             // out before the minor pieces
+static constexpr int base_trapped_minor_penalty = 162;         // bishop or knight caught by pawns
 static constexpr int base_blocked_centre_pawn_penalty = 4;     // d- or e-pawn at home, blocked
-static constexpr int base_undeveloped_knight_penalty = 12;     // opening, knight at home
-static constexpr int base_undeveloped_bishop_penalty = 8;      // opening, bishop at home
-static constexpr int base_blocked_c_pawn_penalty = 8;          // c-pawn behind an own minor piece
-static constexpr int base_long_diagonal_penalty = 10; // fianchetto bishop behind the c-pawn
-static constexpr int base_bishop_pawns_penalty = 4;   // each own pawn on the bishop's colour
-static constexpr int base_king_pin_penalty = 25;      // each piece pinned against the king
-static constexpr int base_queen_pin_penalty = 15;     // each piece pinned against a queen
+static constexpr int base_undeveloped_knight_penalty = 0;      // opening, knight at home
+static constexpr int base_undeveloped_bishop_penalty = 4;      // opening, bishop at home
+static constexpr int base_blocked_c_pawn_penalty = 20;         // c-pawn behind an own minor piece
+static constexpr int base_long_diagonal_penalty = 2; // fianchetto bishop behind the c-pawn
+static constexpr int base_bishop_pawns_penalty = 4;  // each own pawn on the bishop's colour
+static constexpr int base_king_pin_penalty = 29;     // each piece pinned against the king
+static constexpr int base_queen_pin_penalty = 27;    // each piece pinned against a queen
 
 // King-attack counter steps, not scaled by the personality (king_safety_table turns the
 // counter into centipawns).
@@ -239,7 +239,7 @@ static constexpr int base_rook_king_side_file_danger = 2; // ... on a file besid
 static constexpr int base_rook_king_open_file_danger = 1; // that file open, extra
 static constexpr int base_queen_away_danger = 1;          // own queen on the far wing
 static constexpr int base_lost_castling_danger = 8;       // uncastled king that cannot castle
-static constexpr int base_rook_moved_danger = 4;          // uncastled king, kingside rook moved
+static constexpr int base_rook_moved_danger = 0;          // uncastled king, kingside rook moved
 static constexpr int base_centre_king_pieces_danger = 4;  // uncastled king, two enemy pieces
 static constexpr int base_king_file_open_danger = 6; // king out, per colour pawnless on its file
 

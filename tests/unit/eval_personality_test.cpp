@@ -58,7 +58,7 @@ TEST_F(personality_test, defaults)
         EXPECT_EQ(*personality_field(s), expect[s]) << s;
     EXPECT_EQ(piece_value[white_knight], 400);
     EXPECT_EQ(piece_value[black_queen], -1370);
-    EXPECT_EQ(king_safety_table[37], 478);
+    EXPECT_EQ(king_safety_table[37], 466);
 }
 
 TEST_F(personality_test, the_editor_file_with_cr_lf)
@@ -246,14 +246,14 @@ TEST_F(personality_test, rescaling_examples)
     apply_personality();
     EXPECT_EQ(piece_value[white_knight], 600);
     EXPECT_EQ(piece_value[black_knight], -600);
-    EXPECT_EQ(king_safety_table[37], 239);
-    EXPECT_EQ(knight_square_table[SQ_A2], -58); // base -39
+    EXPECT_EQ(king_safety_table[37], 233);
+    EXPECT_EQ(knight_square_table[SQ_A2], -70); // base -47
     EXPECT_EQ(piece_value[white_king], 40000);
     // Truncation toward zero on both signs.
     personality.mobility_pct = 33;
     apply_personality();
-    EXPECT_EQ(bishop_mobility[0], -9); // -29 x 33 / 100 = -9.57
-    EXPECT_EQ(bishop_mobility[32], 6); // 20 x 33 / 100 = 6.6
+    EXPECT_EQ(bishop_mobility[0], -12); // -37 x 33 / 100 = -12.21
+    EXPECT_EQ(bishop_mobility[32], 7); // 22 x 33 / 100 = 7.26
 }
 
 TEST_F(personality_test, working_tables_never_wrap)
