@@ -104,13 +104,13 @@ bool overlooks_move(int count, const move_s* move, int* score)
 // The strength that plays at a given Elo, from games against Fairy-Max 5.0b (taken as 1900)
 // and Phalanx XXV (2200) at 5 s + 0.05 s, the table in README: between two measured
 // settings the strength is interpolated, outside the measured range it is the nearest end.
-// 80 stands for 80 and 95, which measured alike.
+// 100 stands for 95 and 100, which measured alike.
 struct elo_point_s {
     int elo;
     int strength;
 };
 static const elo_point_s elo_points[] = {
-    {STRENGTH_ELO_MIN, 20}, {1670, 35}, {1880, 50}, {1900, 65}, {2110, 80}, {STRENGTH_ELO_MAX, 100},
+    {STRENGTH_ELO_MIN, 20}, {1630, 35}, {1960, 50}, {2090, 65}, {2240, 80}, {STRENGTH_ELO_MAX, 100},
 };
 static_assert(sizeof elo_points / sizeof elo_points[0] >= 2, "two points at least");
 
