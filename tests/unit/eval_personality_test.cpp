@@ -253,7 +253,7 @@ TEST_F(personality_test, rescaling_examples)
     personality.mobility_pct = 33;
     apply_personality();
     EXPECT_EQ(bishop_mobility[0], -12); // -37 x 33 / 100 = -12.21
-    EXPECT_EQ(bishop_mobility[32], 7); // 22 x 33 / 100 = 7.26
+    EXPECT_EQ(bishop_mobility[32], 7);  // 22 x 33 / 100 = 7.26
 }
 
 TEST_F(personality_test, working_tables_never_wrap)
