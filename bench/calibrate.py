@@ -18,6 +18,8 @@ import os
 import subprocess
 import sys
 
+import elostats
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ANCHORS = {"fairymax": 1900, "phalanx": 2200}
 
@@ -32,12 +34,12 @@ def setting_elo(rows):
         elo, lo, hi = iv
         if not all(math.isfinite(x) for x in (elo, lo, hi)) or hi <= lo:
             continue
-        var = ((hi - lo) / (2 * 1.96)) ** 2
+        var = ((hi - lo) / (2 * elostats.Z95)) ** 2
         num += (ANCHORS[r["peer"]] + elo) / var
         den += 1 / var
     if den == 0:
         return None
-    return num / den, 1.96 / math.sqrt(den)
+    return num / den, elostats.Z95 / math.sqrt(den)
 
 
 def cell(r):
