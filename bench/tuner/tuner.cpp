@@ -180,6 +180,9 @@ void build_weights(const std::string& groups)
     if (wanted(groups, "mobility")) {
         add_bytes("mobility", bishop_mobility, 0, 20);
         add_bytes("mobility", rook_mobility, 0, 20);
+        add_bytes("mobility", knight_mobility, 0, 8);
+        add_bytes("mobility", queen_mobility, 0, 27);
+        add_bytes("mobility", rook_rank_mobility, 0, 7);
     }
     if (wanted(groups, "bishop_pair"))
         add_ints("bishop_pair", bishop_pair_bonus, 0, 8, 0, 200);
@@ -252,6 +255,11 @@ void build_weights(const std::string& groups)
                        &rook_moved_danger, &centre_king_pieces_danger, &king_file_open_danger})
             add_ints("king_attack", v, 0, 0, 0, 20);
     }
+    if (wanted(groups, "threats"))
+        for (int* v :
+             {&pawn_threat_minor_penalty, &pawn_threat_rook_penalty, &pawn_threat_queen_penalty,
+              &minor_threat_rook_penalty, &minor_threat_queen_penalty, &rook_threat_queen_penalty})
+            add_ints("threats", v, 0, 0, 0, 300);
 }
 
 // ---- Positions ----
@@ -527,6 +535,11 @@ void print_tables(FILE* out)
     fprintf(out, "\n// clang-format off\n");
     print_bytes(out, "static constexpr int base_bishop_mobility[33]", bishop_mobility, 33, 17);
     print_bytes(out, "static constexpr int base_rook_mobility[33]", rook_mobility, 33, 17);
+    print_bytes(out, "static constexpr int base_knight_mobility[9]", knight_mobility, 9, 0);
+    fprintf(out, "// clang-format off\n");
+    print_bytes(out, "static constexpr int base_queen_mobility[28]", queen_mobility, 28, 14);
+    fprintf(out, "// clang-format on\n");
+    print_bytes(out, "static constexpr int base_rook_rank_mobility[8]", rook_rank_mobility, 8, 0);
     fprintf(out, "// clang-format on\n\n");
     fprintf(out, "// clang-format off\n");
     print_list(out, "static constexpr int base_king_safety_table[38]", king_safety_table, 38, 19);
@@ -607,6 +620,12 @@ void print_tables(FILE* out)
         {"base_rook_moved_danger", &rook_moved_danger},
         {"base_centre_king_pieces_danger", &centre_king_pieces_danger},
         {"base_king_file_open_danger", &king_file_open_danger},
+        {"base_pawn_threat_minor_penalty", &pawn_threat_minor_penalty},
+        {"base_pawn_threat_rook_penalty", &pawn_threat_rook_penalty},
+        {"base_pawn_threat_queen_penalty", &pawn_threat_queen_penalty},
+        {"base_minor_threat_rook_penalty", &minor_threat_rook_penalty},
+        {"base_minor_threat_queen_penalty", &minor_threat_queen_penalty},
+        {"base_rook_threat_queen_penalty", &rook_threat_queen_penalty},
     };
     for (const auto& w : scalars)
         print_scalar(out, w.name, *w.v);
@@ -624,7 +643,7 @@ int usage()
             "                     [--out FILE] [--early-stop 1|0] [--monotone 1|0]\n"
             "groups: material pawn_pst knight_pst bishop_pst rook_pst queen_pst mobility\n"
             "        bishop_pair passed king_safety king_pst king_eg pawn_structure pieces\n"
-            "        king_attack\n");
+            "        king_attack threats\n");
     return 2;
 }
 
@@ -658,6 +677,9 @@ void make_mobility_monotone()
         if (w.group == "mobility") {
             make_monotone(bishop_mobility, 33);
             make_monotone(rook_mobility, 33);
+            make_monotone(knight_mobility, 9);
+            make_monotone(queen_mobility, 28);
+            make_monotone(rook_rank_mobility, 8);
             return;
         }
 }

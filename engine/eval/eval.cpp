@@ -700,6 +700,13 @@ static inline bool lazy_exit(int score, int m, int alpha, int beta, int* out)
     return false;
 }
 
+// A knight's or bishop's attacks on the enemy rooks and queens.
+static inline int minor_threats(uint64_t attacks, int enemy_rook, int enemy_queen)
+{
+    return minor_threat_rook_penalty * bit_count(attacks & piece_bb[enemy_rook]) +
+           minor_threat_queen_penalty * bit_count(attacks & piece_bb[enemy_queen]);
+}
+
 // Most advanced pawn of a colour on a 0-based file, as a board square (0 when none).
 static inline int front_pawn(int code, int f0)
 {
@@ -982,6 +989,10 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
     const int wp_idx = white_to_play ? 0 : 1; // white pawns: attacker to move when white is
     const int bp_idx = white_to_play ? 1 : 0;
     const uint64_t empty = ~all_occ;
+    // Squares the pawns attack (bit 0 is a8: white pawns attack toward the lower bits).
+    const uint64_t w_pawns = piece_bb[white_pawn], b_pawns = piece_bb[black_pawn];
+    const uint64_t w_pawn_att = ((w_pawns & ~file_mask[0]) >> 9) | ((w_pawns & ~file_mask[7]) >> 7);
+    const uint64_t b_pawn_att = ((b_pawns & ~file_mask[0]) << 7) | ((b_pawns & ~file_mask[7]) << 9);
     for (int i = 1, seen = 0; seen < piece_total && i < PIECE_LIST_SIZE; i++) {
         const int q = piece_list[i];
         if (!q)
@@ -1065,6 +1076,13 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
         }
         case white_knight: {
             score += knight_square_table[q];
+            {
+                const uint64_t a = knight_attacks[bit];
+                score += knight_mobility[bit_count(a & ~white_occ & ~b_pawn_att)];
+                score += minor_threats(a, black_rook, black_queen);
+                if (b_pawn_att & bit_mask[bit])
+                    score -= pawn_threat_minor_penalty;
+            }
             black_danger += knight_attraction[king_distance[q][bk]];
             int v = knight_outpost_table[q];
             if (v > 0 && e->black_highest[f - 1] <= r && e->black_highest[f + 1] <= r) {
@@ -1084,6 +1102,13 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
         }
         case black_knight: {
             score -= knight_square_table[turned(q)];
+            {
+                const uint64_t a = knight_attacks[bit];
+                score -= knight_mobility[bit_count(a & ~black_occ & ~w_pawn_att)];
+                score -= minor_threats(a, white_rook, white_queen);
+                if (w_pawn_att & bit_mask[bit])
+                    score += pawn_threat_minor_penalty;
+            }
             white_danger += knight_attraction[king_distance[q][wk]];
             int v = knight_outpost_table[turned(q)];
             if (v > 0 && e->white_lowest[f - 1] >= r && e->white_lowest[f + 1] >= r) {
@@ -1105,6 +1130,12 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
             black_danger += rook_attraction[king_distance[q][bk]];
             int mob = bishop_diagonal_mobility(bit);
             score += bishop_square_table[q] + bishop_mobility[mob > 32 ? 32 : mob];
+            {
+                const uint64_t a = bishop_attacks(bit);
+                score += minor_threats(a, black_rook, black_queen);
+                if (b_pawn_att & bit_mask[bit])
+                    score -= pawn_threat_minor_penalty;
+            }
             if (q == SQ_D6 || q == SQ_E6) {
                 int support = (board[q - 13] == white_pawn) + (board[q - 11] == white_pawn);
                 score += bishop_centre_bonus[support];
@@ -1118,6 +1149,12 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
             white_danger += rook_attraction[king_distance[q][wk]];
             int mob = bishop_diagonal_mobility(bit);
             score -= bishop_square_table[turned(q)] + bishop_mobility[mob > 32 ? 32 : mob];
+            {
+                const uint64_t a = bishop_attacks(bit);
+                score -= minor_threats(a, white_rook, white_queen);
+                if (w_pawn_att & bit_mask[bit])
+                    score += pawn_threat_minor_penalty;
+            }
             if (q == SQ_D3 || q == SQ_E3) {
                 int support = (board[q + 13] == black_pawn) + (board[q + 11] == black_pawn);
                 score -= bishop_centre_bonus[support];
@@ -1130,6 +1167,13 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
         case white_rook: {
             int mob = rook_file_mobility(bit);
             score += rook_square_table[q] + rook_mobility[mob > 32 ? 32 : mob];
+            {
+                const uint64_t a = rook_attacks(bit);
+                score += rook_threat_queen_penalty * bit_count(a & piece_bb[black_queen]);
+                score += rook_rank_mobility[bit_count(a & rank_mask[bit >> 3] & ~white_occ)];
+            }
+            if (b_pawn_att & bit_mask[bit])
+                score -= pawn_threat_rook_penalty;
             w_rooks++;
             if (w_rooks == 1)
                 w_rook_rank = r;
@@ -1196,6 +1240,13 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
         case black_rook: {
             int mob = rook_file_mobility(bit);
             score -= rook_square_table[turned(q)] + rook_mobility[mob > 32 ? 32 : mob];
+            {
+                const uint64_t a = rook_attacks(bit);
+                score -= rook_threat_queen_penalty * bit_count(a & piece_bb[white_queen]);
+                score -= rook_rank_mobility[bit_count(a & rank_mask[bit >> 3] & ~black_occ)];
+            }
+            if (w_pawn_att & bit_mask[bit])
+                score += pawn_threat_rook_penalty;
             b_rooks++;
             if (b_rooks == 1)
                 b_rook_rank = r;
@@ -1260,6 +1311,12 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
         }
         case white_queen: {
             score += queen_square_table[q];
+            {
+                const uint64_t a = queen_attacks(bit);
+                score += queen_mobility[bit_count(a & ~white_occ & ~b_pawn_att)];
+            }
+            if (b_pawn_att & bit_mask[bit])
+                score -= pawn_threat_queen_penalty;
             black_danger += queen_attraction[king_distance[q][bk]];
             if (r == 7 && bkr == 8)
                 score += queen_seventh_bonus;
@@ -1273,6 +1330,12 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
         }
         case black_queen: {
             score -= queen_square_table[turned(q)];
+            {
+                const uint64_t a = queen_attacks(bit);
+                score -= queen_mobility[bit_count(a & ~black_occ & ~w_pawn_att)];
+            }
+            if (w_pawn_att & bit_mask[bit])
+                score += pawn_threat_queen_penalty;
             white_danger += queen_attraction[king_distance[q][wk]];
             if (r == 2 && wkr == 1)
                 score -= queen_seventh_bonus;

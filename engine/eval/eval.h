@@ -76,6 +76,11 @@ extern int king_pin_penalty, queen_pin_penalty;
 extern int rook_king_file_danger, rook_king_side_file_danger, rook_king_open_file_danger;
 extern int queen_away_danger, lost_castling_danger, rook_moved_danger, centre_king_pieces_danger;
 extern int king_file_open_danger;
+// Threat weights (magnitudes); the knight's and queen's mobility by the squares they reach
+// that hold no own piece and no enemy pawn attacks, the rook's along its rank.
+extern int pawn_threat_minor_penalty, pawn_threat_rook_penalty, pawn_threat_queen_penalty;
+extern int minor_threat_rook_penalty, minor_threat_queen_penalty, rook_threat_queen_penalty;
+extern int8_t knight_mobility[9], queen_mobility[28], rook_rank_mobility[8];
 
 void init_eval();             // king distances, square-of-pawn sets, mobility tables, weights
 void clear_pawn_hash();       // start-up, "new" table clears and "clear hash"

@@ -12,29 +12,29 @@
 
 // clang-format off
 static constexpr int base_piece_value[14] = {
-    0, 100, -100, 400, -400, 40000, -40000, 690, -690, 1370, -1370, 435, -435, 0};
+    0, 100, -100, 380, -380, 40000, -40000, 670, -670, 1300, -1300, 435, -435, 0};
 // clang-format on
 
 static constexpr int base_bishop_pair_bonus[9] = {2, 2, 22, 22, 38, 34, 30, 10, 0};
 
 // clang-format off
 static constexpr int base_bishop_mobility[33] = {
-    -37, -24, -16, -16, -12, -8, -3, -1, -1, 0, 0, 1, 1, 1, 1, 1, 1,
-    8, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22, 22};
+    -51, -26, -26, -18, -12, -6, -5, -5, 2, 2, 2, 2, 7, 11, 15, 15, 15,
+    16, 25, 25, 25, 25, 25, 25, 25, 25, 25, 25, 25, 25, 25, 25, 25};
 static constexpr int base_rook_mobility[33] = {
-    -12, -10, -6, 0, 6, 7, 7, 7, 8, 8, 8, 8, 8, 8, 8, 8, 8,
+    -10, -10, -3, -3, 5, 5, 5, 5, 5, 5, 6, 6, 8, 8, 8, 8, 8,
     8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8};
 // clang-format on
 
 // Attraction by king distance 0..8.
-static constexpr int base_knight_attraction[9] = {0, 11, 4, 2, 1, 0, 0, 0, 0};
-static constexpr int base_queen_attraction[9] = {0, 5, 5, 2, 2, 1, 0, 0, 0};
-static constexpr int base_rook_attraction[9] = {0, 2, 6, 0, 0, 0, 0, 0, 0};
+static constexpr int base_knight_attraction[9] = {0, 15, 8, 2, 1, 0, 0, 0, 0};
+static constexpr int base_queen_attraction[9] = {0, 5, 3, 0, 2, 1, 0, 0, 0};
+static constexpr int base_rook_attraction[9] = {0, 0, 2, 0, 0, 0, 0, 0, 0};
 
 // clang-format off
 static constexpr int base_king_safety_table[38] = {
-    0, 7, 3, 16, 21, 31, 32, 36, 47, 54, 55, 64, 89, 93, 125, 128, 124, 120, 156,
-    160, 164, 168, 172, 176, 196, 208, 246, 234, 252, 254, 292, 366, 344, 374, 426, 486, 480, 466};
+    0, 15, 9, 20, 21, 27, 34, 26, 61, 56, 67, 58, 75, 107, 111, 120, 118, 130, 142,
+    146, 158, 162, 176, 162, 190, 202, 240, 232, 238, 248, 282, 352, 338, 360, 412, 472, 474, 452};
 // clang-format on
 
 // Passed-pawn tables by relative rank 0..8 (entry 0 unused).
@@ -234,14 +234,33 @@ static constexpr int base_queen_pin_penalty = 27;    // each piece pinned agains
 
 // King-attack counter steps, not scaled by the personality (king_safety_table turns the
 // counter into centipawns).
-static constexpr int base_rook_king_file_danger = 5;      // half-open file rook on the king's file
-static constexpr int base_rook_king_side_file_danger = 2; // ... on a file beside it
-static constexpr int base_rook_king_open_file_danger = 1; // that file open, extra
+static constexpr int base_rook_king_file_danger = 1;      // half-open file rook on the king's file
+static constexpr int base_rook_king_side_file_danger = 0; // ... on a file beside it
+static constexpr int base_rook_king_open_file_danger = 3; // that file open, extra
 static constexpr int base_queen_away_danger = 1;          // own queen on the far wing
-static constexpr int base_lost_castling_danger = 8;       // uncastled king that cannot castle
-static constexpr int base_rook_moved_danger = 0;          // uncastled king, kingside rook moved
-static constexpr int base_centre_king_pieces_danger = 4;  // uncastled king, two enemy pieces
-static constexpr int base_king_file_open_danger = 6; // king out, per colour pawnless on its file
+static constexpr int base_lost_castling_danger = 4;       // uncastled king that cannot castle
+static constexpr int base_rook_moved_danger = 8;          // uncastled king, kingside rook moved
+static constexpr int base_centre_king_pieces_danger = 8;  // uncastled king, two enemy pieces
+static constexpr int base_king_file_open_danger = 0; // king out, per colour pawnless on its file
+
+// Threats, not scaled by the personality: a piece attacked by an enemy pawn, a rook or queen
+// attacked by an enemy knight or bishop, a queen attacked by an enemy rook (each attack counts).
+static constexpr int base_pawn_threat_minor_penalty = 44;
+static constexpr int base_pawn_threat_rook_penalty = 54;
+static constexpr int base_pawn_threat_queen_penalty = 54;
+static constexpr int base_minor_threat_rook_penalty = 39;
+static constexpr int base_minor_threat_queen_penalty = 44;
+static constexpr int base_rook_threat_queen_penalty = 44;
+// Knight mobility by the squares it reaches that hold no own piece and no enemy pawn attacks.
+static constexpr int base_knight_mobility[9] = {-38, -18, -10, 0, 5, 10, 12, 12, 12};
+// Queen mobility by such squares 0..27, and the rook's along its rank 0..7 (its file's
+// mobility is rook_mobility).
+// clang-format off
+static constexpr int base_queen_mobility[28] = {
+    -34, -10, -10, -7, -7, -7, -7, -7, -7, -3, -3, 4, 4, 4,
+    4, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10};
+// clang-format on
+static constexpr int base_rook_rank_mobility[8] = {-2, -2, -2, -2, -2, 0, 8, 8};
 
 // ---- Working tables ----
 
@@ -271,6 +290,9 @@ int long_diagonal_penalty, bishop_pawns_penalty, king_pin_penalty, queen_pin_pen
 int rook_king_file_danger, rook_king_side_file_danger, rook_king_open_file_danger;
 int queen_away_danger, lost_castling_danger, rook_moved_danger, centre_king_pieces_danger;
 int king_file_open_danger;
+int pawn_threat_minor_penalty, pawn_threat_rook_penalty, pawn_threat_queen_penalty;
+int minor_threat_rook_penalty, minor_threat_queen_penalty, rook_threat_queen_penalty;
+int8_t knight_mobility[9], queen_mobility[28], rook_rank_mobility[8];
 
 // pct x base / 100 in 64 bits, truncated toward zero, then saturated to [lo, hi].
 static int scaled(int pct, int base, long long lo, long long hi)
@@ -323,6 +345,9 @@ void rescale_eval_tables()
     scale_ints(bishop_pair_bonus, base_bishop_pair_bonus, 9, p.bishop_pair_pct);
     scale_bytes(bishop_mobility, base_bishop_mobility, 33, p.mobility_pct);
     scale_bytes(rook_mobility, base_rook_mobility, 33, p.mobility_pct);
+    scale_bytes(knight_mobility, base_knight_mobility, 9, p.mobility_pct);
+    scale_bytes(queen_mobility, base_queen_mobility, 28, p.mobility_pct);
+    scale_bytes(rook_rank_mobility, base_rook_rank_mobility, 8, p.mobility_pct);
     scale_ints(knight_attraction, base_knight_attraction, 9, p.attraction_pct);
     scale_ints(queen_attraction, base_queen_attraction, 9, p.attraction_pct);
     scale_ints(rook_attraction, base_rook_attraction, 9, p.attraction_pct);
@@ -401,4 +426,10 @@ void rescale_eval_tables()
     rook_moved_danger = base_rook_moved_danger;
     centre_king_pieces_danger = base_centre_king_pieces_danger;
     king_file_open_danger = base_king_file_open_danger;
+    pawn_threat_minor_penalty = base_pawn_threat_minor_penalty;
+    pawn_threat_rook_penalty = base_pawn_threat_rook_penalty;
+    pawn_threat_queen_penalty = base_pawn_threat_queen_penalty;
+    minor_threat_rook_penalty = base_minor_threat_rook_penalty;
+    minor_threat_queen_penalty = base_minor_threat_queen_penalty;
+    rook_threat_queen_penalty = base_rook_threat_queen_penalty;
 }

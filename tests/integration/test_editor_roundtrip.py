@@ -113,8 +113,8 @@ def test_editor_file_loads_into_engine(engine, tmp_path, header):
     pawns, anti = material_and_anti_human(tmp_path, engine, rc, PAWNS_UP)
     pieces, _ = material_and_anti_human(tmp_path, engine, rc, PIECES_UP)
     assert pawns - base_pawns == 8 * 50              # eight pawns at 150 instead of 100
-    # The knight at 50 % and the rook at 110 % of their base values 400 and 690.
-    assert pieces - base_pieces == (400 * 50 // 100 - 400) + (690 * 110 // 100 - 690)
+    # The knight at 50 % and the rook at 110 % of their base values 380 and 670.
+    assert pieces - base_pieces == (380 * 50 // 100 - 380) + (670 * 110 // 100 - 670)
     assert anti and not base_anti
 
 

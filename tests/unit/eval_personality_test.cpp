@@ -56,9 +56,9 @@ TEST_F(personality_test, defaults)
                                        1,   1,   1,   4,   1,   2,   0,   0};
     for (int s = 0; s < SETTING_COUNT; s++)
         EXPECT_EQ(*personality_field(s), expect[s]) << s;
-    EXPECT_EQ(piece_value[white_knight], 400);
-    EXPECT_EQ(piece_value[black_queen], -1370);
-    EXPECT_EQ(king_safety_table[37], 466);
+    EXPECT_EQ(piece_value[white_knight], 380);
+    EXPECT_EQ(piece_value[black_queen], -1300);
+    EXPECT_EQ(king_safety_table[37], 452);
 }
 
 TEST_F(personality_test, the_editor_file_with_cr_lf)
@@ -101,7 +101,7 @@ TEST_F(personality_test, the_editor_file_with_cr_lf)
     // The name is kept and the tables follow.
     EXPECT_NE(strstr(personality_name, "test.per"), nullptr);
     EXPECT_EQ(piece_value[white_pawn], 110);
-    EXPECT_EQ(piece_value[black_knight], -520);
+    EXPECT_EQ(piece_value[black_knight], -494);
     EXPECT_EQ(bishop_pair_bonus[0], 1);
 }
 
@@ -244,16 +244,16 @@ TEST_F(personality_test, rescaling_examples)
     personality.king_safety_pct = 50;
     personality.piece_placement_pct = 150;
     apply_personality();
-    EXPECT_EQ(piece_value[white_knight], 600);
-    EXPECT_EQ(piece_value[black_knight], -600);
-    EXPECT_EQ(king_safety_table[37], 233);
+    EXPECT_EQ(piece_value[white_knight], 570);
+    EXPECT_EQ(piece_value[black_knight], -570);
+    EXPECT_EQ(king_safety_table[37], 226);
     EXPECT_EQ(knight_square_table[SQ_A2], -70); // base -47
     EXPECT_EQ(piece_value[white_king], 40000);
     // Truncation toward zero on both signs.
     personality.mobility_pct = 33;
     apply_personality();
-    EXPECT_EQ(bishop_mobility[0], -12); // -37 x 33 / 100 = -12.21
-    EXPECT_EQ(bishop_mobility[32], 7);  // 22 x 33 / 100 = 7.26
+    EXPECT_EQ(bishop_mobility[0], -16); // -51 x 33 / 100 = -16.83
+    EXPECT_EQ(bishop_mobility[32], 8);  // 25 x 33 / 100 = 8.25
 }
 
 TEST_F(personality_test, working_tables_never_wrap)

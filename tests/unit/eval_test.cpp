@@ -422,6 +422,7 @@ TEST_F(eval_test, working_weights_reach_the_evaluation)
         {&knight_outpost_table[SQ_E5], "4k3/ppp5/8/4N3/8/8/PPP5/4K3 w - - 0 1"},
         {&rook_open_bonus, "4k3/pppp4/8/8/8/8/PPPP4/4K2R w K - 0 1"},
         {&lost_castling_danger, "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPPKPPP/RNBQ1B1R b kq - 2 3"},
+        {&pawn_threat_minor_penalty, "4k3/p7/8/3n4/4P3/8/P7/4K3 w - - 0 1"},
     };
     for (const weight_case& c : cases) {
         clear_pawn_hash();
@@ -433,6 +434,35 @@ TEST_F(eval_test, working_weights_reach_the_evaluation)
         EXPECT_EQ(*c.weight, base) << c.fen;
         clear_pawn_hash();
         EXPECT_EQ(white_view(c.fen), before) << c.fen;
+    }
+}
+
+// Each attack on a piece counts once, from either colour, and a pawn's attack never wraps
+// around the board's edge (change of white's score per point of the weight).
+TEST_F(eval_test, threats_count_each_attack)
+{
+    struct threat_case {
+        int* weight;
+        const char* fen;
+        int per_point;
+    };
+    const threat_case cases[] = {
+        {&pawn_threat_minor_penalty, "4k3/p7/8/3n4/4P3/8/P7/4K3 w - - 0 1", 1},
+        {&pawn_threat_minor_penalty, "4k3/p7/8/8/n6P/8/P7/4K3 w - - 0 1", 0},
+        {&pawn_threat_minor_penalty, "k7/8/8/p6B/8/8/P7/4K3 w - - 0 1", 0},
+        {&pawn_threat_rook_penalty, "4k3/8/8/4p3/3R4/8/P7/4K3 w - - 0 1", -1},
+        {&pawn_threat_queen_penalty, "4k3/p7/8/3q4/4P3/8/8/4K3 w - - 0 1", 1},
+        {&minor_threat_queen_penalty, "4k3/p7/8/3q4/8/4N3/P7/4K3 w - - 0 1", 1},
+        {&minor_threat_rook_penalty, "k7/p7/8/8/1b6/8/P7/4R1K1 w - - 0 1", -1},
+        {&minor_threat_rook_penalty, "4k3/p7/8/8/8/2n5/P7/1R1R2K1 w - - 0 1", -2},
+        {&rook_threat_queen_penalty, "4k3/p7/8/8/7Q/8/P7/4K2r w - - 0 1", -1},
+    };
+    for (const threat_case& c : cases) {
+        const int before = white_view(c.fen);
+        *c.weight += 10;
+        const int after = white_view(c.fen);
+        *c.weight -= 10;
+        EXPECT_EQ(after - before, 10 * c.per_point) << c.fen;
     }
 }
 
