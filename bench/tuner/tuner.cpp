@@ -536,9 +536,7 @@ void print_tables(FILE* out)
     print_bytes(out, "static constexpr int base_bishop_mobility[33]", bishop_mobility, 33, 17);
     print_bytes(out, "static constexpr int base_rook_mobility[33]", rook_mobility, 33, 17);
     print_bytes(out, "static constexpr int base_knight_mobility[9]", knight_mobility, 9, 0);
-    fprintf(out, "// clang-format off\n");
     print_bytes(out, "static constexpr int base_queen_mobility[28]", queen_mobility, 28, 14);
-    fprintf(out, "// clang-format on\n");
     print_bytes(out, "static constexpr int base_rook_rank_mobility[8]", rook_rank_mobility, 8, 0);
     fprintf(out, "// clang-format on\n\n");
     fprintf(out, "// clang-format off\n");

@@ -993,6 +993,9 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
     const uint64_t w_pawns = piece_bb[white_pawn], b_pawns = piece_bb[black_pawn];
     const uint64_t w_pawn_att = ((w_pawns & ~file_mask[0]) >> 9) | ((w_pawns & ~file_mask[7]) >> 7);
     const uint64_t b_pawn_att = ((b_pawns & ~file_mask[0]) << 7) | ((b_pawns & ~file_mask[7]) << 9);
+    // Where the knights and queens count their mobility: no own piece, no enemy pawn attack.
+    const uint64_t w_mobility_area = ~white_occ & ~b_pawn_att,
+                   b_mobility_area = ~black_occ & ~w_pawn_att;
     for (int i = 1, seen = 0; seen < piece_total && i < PIECE_LIST_SIZE; i++) {
         const int q = piece_list[i];
         if (!q)
@@ -1078,7 +1081,7 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
             score += knight_square_table[q];
             {
                 const uint64_t a = knight_attacks[bit];
-                score += knight_mobility[bit_count(a & ~white_occ & ~b_pawn_att)];
+                score += knight_mobility[bit_count(a & w_mobility_area)];
                 score += minor_threats(a, black_rook, black_queen);
                 if (b_pawn_att & bit_mask[bit])
                     score -= pawn_threat_minor_penalty;
@@ -1104,7 +1107,7 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
             score -= knight_square_table[turned(q)];
             {
                 const uint64_t a = knight_attacks[bit];
-                score -= knight_mobility[bit_count(a & ~black_occ & ~w_pawn_att)];
+                score -= knight_mobility[bit_count(a & b_mobility_area)];
                 score -= minor_threats(a, white_rook, white_queen);
                 if (w_pawn_att & bit_mask[bit])
                     score += pawn_threat_minor_penalty;
@@ -1313,7 +1316,7 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
             score += queen_square_table[q];
             {
                 const uint64_t a = queen_attacks(bit);
-                score += queen_mobility[bit_count(a & ~white_occ & ~b_pawn_att)];
+                score += queen_mobility[bit_count(a & w_mobility_area)];
             }
             if (b_pawn_att & bit_mask[bit])
                 score -= pawn_threat_queen_penalty;
@@ -1332,7 +1335,7 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
             score -= queen_square_table[turned(q)];
             {
                 const uint64_t a = queen_attacks(bit);
-                score -= queen_mobility[bit_count(a & ~black_occ & ~w_pawn_att)];
+                score -= queen_mobility[bit_count(a & b_mobility_area)];
             }
             if (w_pawn_att & bit_mask[bit])
                 score += pawn_threat_queen_penalty;
