@@ -15,34 +15,34 @@ static constexpr int base_piece_value[14] = {
     0, 100, -100, 380, -380, 40000, -40000, 670, -670, 1300, -1300, 435, -435, 0};
 // clang-format on
 
-static constexpr int base_bishop_pair_bonus[9] = {2, 2, 22, 22, 38, 34, 30, 10, 0};
+static constexpr int base_bishop_pair_bonus[9] = {2, 10, 14, 30, 30, 34, 26, 18, 8};
 
 // clang-format off
 static constexpr int base_bishop_mobility[33] = {
-    -51, -26, -26, -18, -12, -6, -5, -5, 2, 2, 2, 2, 7, 11, 15, 15, 15,
-    16, 25, 25, 25, 25, 25, 25, 25, 25, 25, 25, 25, 25, 25, 25, 25};
+    -47, -32, -32, -18, -16, -10, -5, -5, 2, 2, 4, 4, 5, 5, 16, 16, 16,
+    16, 26, 26, 26, 26, 26, 26, 26, 26, 26, 26, 26, 26, 26, 26, 26};
 static constexpr int base_rook_mobility[33] = {
-    -10, -10, -3, -3, 5, 5, 5, 5, 5, 5, 6, 6, 8, 8, 8, 8, 8,
+    -14, -14, -5, -5, 5, 5, 5, 5, 5, 5, 6, 6, 8, 8, 8, 8, 8,
     8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8};
 // clang-format on
 
 // Attraction by king distance 0..8.
-static constexpr int base_knight_attraction[9] = {0, 15, 8, 2, 1, 0, 0, 0, 0};
-static constexpr int base_queen_attraction[9] = {0, 5, 3, 0, 2, 1, 0, 0, 0};
+static constexpr int base_knight_attraction[9] = {0, 11, 8, 2, 1, 0, 0, 0, 0};
+static constexpr int base_queen_attraction[9] = {0, 5, 7, 4, 2, 1, 0, 0, 0};
 static constexpr int base_rook_attraction[9] = {0, 0, 2, 0, 0, 0, 0, 0, 0};
 
 // clang-format off
 static constexpr int base_king_safety_table[38] = {
-    0, 15, 9, 20, 21, 27, 34, 26, 61, 56, 67, 58, 75, 107, 111, 120, 118, 130, 142,
-    146, 158, 162, 176, 162, 190, 202, 240, 232, 238, 248, 282, 352, 338, 360, 412, 472, 474, 452};
+    0, 7, 5, 16, 21, 23, 42, 34, 57, 60, 59, 62, 71, 103, 111, 120, 118, 134, 138,
+    146, 154, 162, 168, 170, 198, 202, 232, 232, 238, 248, 282, 344, 338, 352, 404, 480, 474, 444};
 // clang-format on
 
 // Passed-pawn tables by relative rank 0..8 (entry 0 unused).
-static constexpr int base_passed_bonus[9] = {0, 0, 18, 2, 14, 54, 82, 187, 0};
-static constexpr int base_connected_passer_bonus[9] = {0, 0, 0, 10, 30, 37, 82, 136, 0};
+static constexpr int base_passed_bonus[9] = {0, 0, 18, 10, 18, 46, 78, 191, 0};
+static constexpr int base_connected_passer_bonus[9] = {0, 0, 0, 2, 26, 29, 74, 144, 0};
 static constexpr int base_breakthrough_bonus[9] = {0, 0, 0, 0, 0, 0, 10, 20, 0};
-static constexpr int base_blocked_passer_penalty[9] = {0, 0, 6, 1, 12, 38, 37, 86, 0};
-static constexpr int base_king_support_bonus[9] = {0, 0, 0, 0, 44, 60, 66, 152, 0};
+static constexpr int base_blocked_passer_penalty[9] = {0, 0, 14, 1, 20, 38, 37, 94, 0};
+static constexpr int base_king_support_bonus[9] = {0, 0, 0, 0, 36, 52, 58, 144, 0};
 
 // By the opponent's phase material.
 static int base_outside_passer_bonus[96];
@@ -66,52 +66,52 @@ static constexpr int base_pawn_phase_scale(int i)
 static constexpr int8_t base_pawn_rows[8][8] = {
     {0, 0, 0, 0, 0, 0, 0, 0},                   // rank 1
     {0, 0, 0, 0, 0, 0, 0, 0},
-    {9, 6, 4, 20, 20, 4, 6, 9},
-    {6, 8, 7, 20, 20, 7, 8, 6},
-    {13, 0, 9, 9, 9, 9, 0, 13},
-    {31, 24, 31, 22, 22, 31, 24, 31},
-    {42, 48, 24, 50, 50, 24, 48, 42},
+    {5, 6, 0, 16, 16, 0, 6, 5},
+    {2, 8, 7, 12, 12, 7, 8, 2},
+    {13, 8, 5, 13, 13, 5, 8, 13},
+    {39, 16, 35, 14, 14, 35, 16, 39},
+    {34, 56, 32, 42, 42, 32, 56, 34},
     {0, 0, 0, 0, 0, 0, 0, 0},                   // rank 8
 };
 static constexpr int8_t base_knight_rows[8][8] = {
-    {-56, -52, -16, -24, -24, -16, -52, -56},   // rank 1
-    {-47, 10, 0, 0, 0, 0, 10, -47},
-    {-30, -2, 13, 25, 25, 13, -2, -30},
-    {-10, -2, 17, 20, 20, 17, -2, -10},
-    {10, -2, 17, 12, 12, 17, -2, 10},
-    {-42, -6, 17, 17, 17, 17, -6, -42},
-    {-51, -18, -14, -18, -18, -14, -18, -51},
-    {-56, -42, -24, -15, -15, -24, -42, -56},   // rank 8
+    {-48, -44, -20, -16, -16, -20, -44, -48},   // rank 1
+    {-39, 2, 0, 0, 0, 0, 2, -39},
+    {-30, -2, 5, 25, 25, 5, -2, -30},
+    {-14, 6, 9, 28, 28, 9, 6, -14},
+    {18, 6, 25, 16, 16, 25, 6, 18},
+    {-34, -2, 25, 21, 21, 25, -2, -34},
+    {-43, -10, -18, -10, -10, -18, -10, -43},
+    {-64, -34, -16, -23, -23, -16, -34, -64},   // rank 8
 };
 static constexpr int8_t base_bishop_rows[8][8] = {
-    {-6, -12, -16, -12, -12, -16, -12, -6},     // rank 1
-    {-9, 6, 10, -2, -2, 10, 6, -9},
-    {-1, -2, 8, 4, 4, 8, -2, -1},
-    {-17, 2, 0, 12, 12, 0, 2, -17},
-    {-1, -6, 16, 8, 8, 16, -6, -1},
-    {-9, 14, 20, 10, 10, 20, 14, -9},
-    {-33, -10, -2, 6, 6, -2, -10, -33},
-    {-46, -8, -12, -8, -8, -12, -8, -46},       // rank 8
+    {-14, -20, -24, -12, -12, -24, -20, -14},   // rank 1
+    {-17, -2, 2, 2, 2, 2, -2, -17},
+    {3, -2, 12, 0, 0, 12, -2, 3},
+    {-9, -2, -4, 12, 12, -4, -2, -9},
+    {-9, -6, 12, 16, 16, 12, -6, -9},
+    {-5, 6, 20, 14, 14, 20, 6, -5},
+    {-41, -2, -10, 10, 10, -10, -2, -41},
+    {-38, 0, -4, -4, -4, -4, 0, -38},           // rank 8
 };
 static constexpr int8_t base_rook_rows[8][8] = {
-    {-2, -1, 6, -2, -2, 6, -1, -2},             // rank 1
-    {-22, -20, -12, -7, -7, -12, -20, -22},
-    {-23, -16, -13, -8, -8, -13, -16, -23},
-    {-8, -8, -9, 3, 3, -9, -8, -8},
-    {15, 12, 15, 11, 11, 15, 12, 15},
-    {16, 39, 31, 27, 27, 31, 39, 16},
-    {17, 19, 15, 15, 15, 15, 19, 17},
-    {14, 19, 19, 11, 11, 19, 19, 14},           // rank 8
+    {-2, -1, 2, -2, -2, 2, -1, -2},             // rank 1
+    {-22, -12, -20, -7, -7, -20, -12, -22},
+    {-27, -8, -17, -12, -12, -17, -8, -27},
+    {-16, 0, -1, 3, 3, -1, 0, -16},
+    {7, 20, 19, 3, 3, 19, 20, 7},
+    {24, 35, 27, 31, 31, 27, 35, 24},
+    {9, 19, 19, 23, 23, 19, 19, 9},
+    {10, 27, 23, 19, 19, 23, 27, 10},           // rank 8
 };
 static constexpr int8_t base_queen_rows[8][8] = {
-    {-11, -23, -12, -16, -16, -12, -23, -11},   // rank 1
-    {-19, -4, 2, -4, -4, 2, -4, -19},
-    {-8, 1, 0, 4, 4, 0, 1, -8},
-    {-14, 0, 6, 6, 6, 6, 0, -14},
-    {1, -6, 14, 14, 14, 14, -6, 1},
-    {-7, -6, 42, 34, 34, 42, -6, -7},
-    {-19, -5, 26, 18, 18, 26, -5, -19},
-    {-11, 13, 30, 26, 26, 30, 13, -11},         // rank 8
+    {-19, -15, -16, -8, -8, -16, -15, -19},     // rank 1
+    {-11, -12, -2, 0, 0, -2, -12, -11},
+    {-16, -3, 8, 8, 8, 8, -3, -16},
+    {-14, 4, -2, 6, 6, -2, 4, -14},
+    {-7, 2, 14, 14, 14, 14, 2, -7},
+    {-3, 2, 34, 34, 34, 34, 2, -3},
+    {-11, -13, 18, 26, 26, 18, -13, -11},
+    {-3, 13, 22, 18, 18, 22, 13, -3},           // rank 8
 };
 // clang-format on
 
@@ -119,75 +119,75 @@ static constexpr int8_t base_queen_rows[8][8] = {
 // first; the endgame tables by the owner's rows, its first row first. Files a to h.
 // clang-format off
 static constexpr int base_king_mg_rows[8][8] = {
-    {22, 2, 2, -8, -2, -13, 5, -12},            // rank 1
-    {-10, -22, -7, 17, 4, 14, 17, 4},
-    {-24, -7, 17, -23, 16, 0, 18, -1},
-    {16, 15, 14, 13, -11, -26, -25, -24},
-    {-27, 13, -13, -30, -30, -29, -3, -27},
-    {11, -30, -35, -40, -24, -35, -30, 11},
-    {-35, -32, -5, -5, -45, -33, -32, 5},
-    {-40, -40, -15, -65, -25, -39, 0, -8},      // rank 8
+    {14, -6, -6, -16, 6, -21, 9, -8},           // rank 1
+    {-18, -14, -15, 25, 12, 22, 13, 8},
+    {-16, 1, 9, -15, 20, 4, 14, 7},
+    {24, 23, 6, 5, -3, -18, -33, -32},
+    {-35, 21, -21, -38, -22, -37, -11, -19},
+    {3, -38, -43, -48, -32, -43, -22, 3},
+    {-43, -40, -13, 3, -37, -41, -40, -3},
+    {-32, -32, -7, -57, -17, -47, 8, 0},        // rank 8
 };
 static constexpr int base_king_eg_center[8][8] = {
-    {-52, -31, -39, -40, -40, -33, -39, -28},   // rank 1
-    {-19, -14, -18, -16, -20, -30, -30, -55},
-    {-21, -14, -12, 2, -6, -8, -10, -33},
-    {-16, 6, 15, 22, 22, 19, 10, -28},
-    {-12, 15, 45, 45, 37, 33, 15, 0},
-    {-10, 10, 61, 74, 66, 53, 10, -10},
-    {-16, 5, 25, 35, 35, 25, 5, 0},
-    {-60, -32, -10, -41, -5, -10, -28, -60},    // rank 8
+    {-52, -35, -47, -48, -32, -37, -39, -28},   // rank 1
+    {-27, -22, -26, -8, -12, -22, -22, -47},
+    {-29, -18, -4, -6, 2, -12, -18, -41},
+    {-20, 10, 15, 14, 22, 19, 18, -20},
+    {-4, 23, 53, 53, 45, 41, 23, 8},
+    {-2, 18, 69, 66, 74, 53, 18, -10},
+    {-16, 13, 33, 31, 43, 33, 5, 8},
+    {-52, -24, -2, -33, -1, -2, -20, -68},      // rank 8
 };
 static constexpr int base_king_eg_kingside[8][8] = {
-    {-100, -80, -70, -60, -50, -7, 0, -5},      // rank 1
-    {-95, -70, -50, -40, -10, 10, 2, 10},
-    {-90, -65, -45, -15, 11, 20, 19, 15},
-    {-80, -55, -45, -22, 23, 15, 19, 12},
-    {-80, -55, -45, -22, 25, 17, 5, -16},
-    {-95, -65, -45, -30, 28, 56, 48, 15},
-    {-95, -70, -50, -40, 15, 4, 20, -6},
-    {-80, -85, -60, -50, -5, -13, -5, -45},     // rank 8
+    {-108, -88, -78, -68, -42, 1, 8, 3},        // rank 1
+    {-103, -62, -58, -48, -10, 18, 10, 18},
+    {-98, -73, -53, -23, 3, 24, 19, 11},
+    {-88, -63, -49, -30, 15, 19, 11, 4},
+    {-88, -63, -53, -14, 17, 9, -3, -8},
+    {-103, -73, -49, -22, 20, 48, 44, 7},
+    {-103, -78, -58, -40, 7, -4, 28, 2},
+    {-88, -77, -52, -58, 3, -5, 3, -53},        // rank 8
 };
 static constexpr int base_king_eg_pawnless[8][8] = {
-    {-60, -50, -42, 0, 0, -42, -42, -24},       // rank 1
-    {-10, 1, 10, 3, 15, 10, -3, -42},
-    {-2, 10, 25, 30, -10, -15, 10, -6},
-    {0, 15, 26, 0, 0, -10, 15, -40},
-    {0, 3, -6, 0, 0, -10, 15, -36},
-    {-2, 10, 25, 30, 18, 21, 10, -10},
-    {-50, 5, 10, 15, -5, 10, 5, -10},
-    {-20, -10, -18, 0, -20, -2, -10, -20},      // rank 8
+    {-68, -42, -34, 8, 8, -50, -50, -32},       // rank 1
+    {-18, -7, 2, 11, 7, 18, 5, -50},
+    {6, 2, 17, 22, -18, -7, 2, -10},
+    {8, 11, 18, -8, -8, -2, 23, -32},
+    {8, 11, 2, -8, -8, -2, 23, -28},
+    {6, 18, 33, 22, 10, 29, 18, -2},
+    {-42, 9, 18, 23, 3, 18, 13, -2},
+    {-12, -2, -22, 8, -12, 6, -2, -12},         // rank 8
 };
 // clang-format on
 
 // Pawn-structure weights, not scaled one by one: the pawn-structure percentage scales the
 // whole pawn score through pawn_phase_scale. Penalties are positive and subtracted.
 // Weak pawns by file 1..8 (guards 0 and 9).
-static constexpr int base_weak_pawn_by_file[10] = {0, 3, 0, 1, 10, 10, 1, 0, 3, 0};
+static constexpr int base_weak_pawn_by_file[10] = {0, 3, 4, 1, 10, 10, 1, 4, 3, 0};
 // Isolated pawns on half-open files, by the pawn's square seen from its owner; the
 // backward-pawn penalty reads it too.
 // clang-format off
 static constexpr int base_weak_pawn_open_rows[8][8] = {
     {0, 0, 0, 0, 0, 0, 0, 0},                   // rank 1
-    {10, 4, 8, 26, 26, 8, 4, 10},
-    {8, 14, 4, 12, 12, 4, 14, 8},
-    {2, 12, 6, 8, 8, 6, 12, 2},
-    {14, 0, 12, 0, 0, 12, 0, 14},
-    {6, 12, 8, 0, 0, 8, 12, 6},
-    {18, 24, 12, 36, 36, 12, 24, 18},
+    {10, 12, 8, 18, 18, 8, 12, 10},
+    {16, 14, 8, 8, 8, 8, 14, 16},
+    {2, 4, 14, 0, 0, 14, 4, 2},
+    {6, 0, 4, 4, 4, 4, 0, 6},
+    {14, 4, 16, 0, 0, 16, 4, 14},
+    {26, 16, 4, 44, 44, 4, 16, 26},
     {0, 0, 0, 0, 0, 0, 0, 0},                   // rank 8
 };
 // clang-format on
-static constexpr int base_isolated_count_penalty[9] = {0, 9, 22, 33, 34, 54, 75, 40, 90};
+static constexpr int base_isolated_count_penalty[9] = {0, 9, 22, 33, 42, 46, 83, 48, 90};
 static constexpr int base_ram_low_penalty = 3;        // white pawn rammed on ranks 2-3
 static constexpr int base_ram_high_bonus = 3;         // white pawn rammed on ranks 5-7
 static constexpr int base_duo_bonus = 2;              // own pawn beside it on the left
-static constexpr int base_weak_open_penalty = 4;      // weak pawn on a half-open file, extra
+static constexpr int base_weak_open_penalty = 0;      // weak pawn on a half-open file, extra
 static constexpr int base_doubled_pawn_penalty = 0;   // each extra pawn on the file
 static constexpr int base_passer_support_bonus = 2;   // passed pawn, own pawns beside its file
-static constexpr int base_backward_pawn_penalty = 0;  // backward pawn, stop square two attackers up
-static constexpr int base_centre_pawn_bonus = 8;      // each centre counter point above 2
-static constexpr int base_immobile_pawns_penalty = 8; // each mobile pawn short of 3
+static constexpr int base_backward_pawn_penalty = 4;  // backward pawn, stop square two attackers up
+static constexpr int base_centre_pawn_bonus = 12;     // each centre counter point above 2
+static constexpr int base_immobile_pawns_penalty = 4; // each mobile pawn short of 3
 
 // Piece weights, not scaled by the personality. Magnitudes: the evaluation gives the sign.
 // Knight outposts by the knight's square seen from its owner, rank 1 first, files a to h.
@@ -196,41 +196,41 @@ static constexpr int base_knight_outpost_rows[8][8] = {
     {0, 0, 0, 0, 0, 0, 0, 0},                   // rank 1
     {0, 0, 0, 0, 0, 0, 0, 0},
     {0, 0, 0, 0, 0, 0, 0, 0},
-    {12, 8, 10, 12, 12, 10, 8, 12},
-    {0, 16, 12, 24, 24, 12, 16, 0},
-    {0, 4, 12, 16, 16, 12, 4, 0},
-    {0, 4, 10, 10, 10, 10, 4, 0},
+    {20, 0, 18, 12, 12, 18, 0, 20},
+    {0, 8, 16, 20, 20, 16, 8, 0},
+    {0, 8, 16, 16, 16, 16, 8, 0},
+    {0, 8, 6, 18, 18, 6, 8, 0},
     {0, 0, 0, 0, 0, 0, 0, 0},                   // rank 8
 };
 // clang-format on
 // Bishop on the sixth row's centre squares, by the pawns that support it (0, 1, 2).
-static constexpr int base_bishop_centre_bonus[3] = {2, 6, 4};
-static constexpr int base_bishop_blockade_bonus = 14;     // that bishop stops an enemy pawn
-static constexpr int base_knight_blockade_bonus = 19;     // knight on the sixth stops a centre pawn
+static constexpr int base_bishop_centre_bonus[3] = {2, 2, 0};
+static constexpr int base_bishop_blockade_bonus = 22;     // that bishop stops an enemy pawn
+static constexpr int base_knight_blockade_bonus = 11;     // knight on the sixth stops a centre pawn
 static constexpr int base_rook_seventh_bonus = 26;        // enemy king or pawns on the last rows
-static constexpr int base_rook_seventh_passer_bonus = 4;  // own passer's file, king cut off
-static constexpr int base_rook_seventh_pair_bonus = 27;   // the second rook on the seventh
-static constexpr int base_rook_eighth_bonus = 6;          // rook on the last row, king near it
-static constexpr int base_rook_half_open_bonus = 6;       // no own pawn in front of the rook
+static constexpr int base_rook_seventh_passer_bonus = 12; // own passer's file, king cut off
+static constexpr int base_rook_seventh_pair_bonus = 19;   // the second rook on the seventh
+static constexpr int base_rook_eighth_bonus = 14;         // rook on the last row, king near it
+static constexpr int base_rook_half_open_bonus = 10;      // no own pawn in front of the rook
 static constexpr int base_rook_doubled_bonus = 14;        // two rooks on such a file
-static constexpr int base_rook_open_bonus = 16;           // no enemy pawn on the file either
-static constexpr int base_rook_doubled_open_bonus = 1;    // two rooks on an open file, extra
+static constexpr int base_rook_open_bonus = 12;           // no enemy pawn on the file either
+static constexpr int base_rook_doubled_open_bonus = 9;    // two rooks on an open file, extra
 static constexpr int base_rook_boxed_penalty = 2;         // pieces on both sides of the rook
-static constexpr int base_trapped_rook_penalty = 22;      // rook shut in by its uncastled king
-static constexpr int base_rook_behind_passer_bonus = 33;  // behind the own passer, its path free
-static constexpr int base_rook_behind_blocked_bonus = 20; // behind the own passer, blocked
-static constexpr int base_rook_behind_enemy_passer_bonus = 41; // behind the enemy passer
+static constexpr int base_trapped_rook_penalty = 26;      // rook shut in by its uncastled king
+static constexpr int base_rook_behind_passer_bonus = 29;  // behind the own passer, its path free
+static constexpr int base_rook_behind_blocked_bonus = 24; // behind the own passer, blocked
+static constexpr int base_rook_behind_enemy_passer_bonus = 49; // behind the enemy passer
 static constexpr int base_queen_seventh_bonus = 6;             // with the enemy king on the eighth
-static constexpr int base_queen_early_penalty = 8;             // out before the minor pieces
-static constexpr int base_trapped_minor_penalty = 162;         // bishop or knight caught by pawns
-static constexpr int base_blocked_centre_pawn_penalty = 4;     // d- or e-pawn at home, blocked
-static constexpr int base_undeveloped_knight_penalty = 0;      // opening, knight at home
-static constexpr int base_undeveloped_bishop_penalty = 4;      // opening, bishop at home
+static constexpr int base_queen_early_penalty = 0;             // out before the minor pieces
+static constexpr int base_trapped_minor_penalty = 154;         // bishop or knight caught by pawns
+static constexpr int base_blocked_centre_pawn_penalty = 8;     // d- or e-pawn at home, blocked
+static constexpr int base_undeveloped_knight_penalty = 4;      // opening, knight at home
+static constexpr int base_undeveloped_bishop_penalty = 0;      // opening, bishop at home
 static constexpr int base_blocked_c_pawn_penalty = 20;         // c-pawn behind an own minor piece
-static constexpr int base_long_diagonal_penalty = 2; // fianchetto bishop behind the c-pawn
-static constexpr int base_bishop_pawns_penalty = 4;  // each own pawn on the bishop's colour
-static constexpr int base_king_pin_penalty = 29;     // each piece pinned against the king
-static constexpr int base_queen_pin_penalty = 27;    // each piece pinned against a queen
+static constexpr int base_long_diagonal_penalty = 10; // fianchetto bishop behind the c-pawn
+static constexpr int base_bishop_pawns_penalty = 4;   // each own pawn on the bishop's colour
+static constexpr int base_king_pin_penalty = 37;      // each piece pinned against the king
+static constexpr int base_queen_pin_penalty = 23;     // each piece pinned against a queen
 
 // King-attack counter steps, not scaled by the personality (king_safety_table turns the
 // counter into centipawns).
@@ -238,29 +238,29 @@ static constexpr int base_rook_king_file_danger = 1;      // half-open file rook
 static constexpr int base_rook_king_side_file_danger = 0; // ... on a file beside it
 static constexpr int base_rook_king_open_file_danger = 3; // that file open, extra
 static constexpr int base_queen_away_danger = 1;          // own queen on the far wing
-static constexpr int base_lost_castling_danger = 4;       // uncastled king that cannot castle
+static constexpr int base_lost_castling_danger = 8;       // uncastled king that cannot castle
 static constexpr int base_rook_moved_danger = 8;          // uncastled king, kingside rook moved
 static constexpr int base_centre_king_pieces_danger = 8;  // uncastled king, two enemy pieces
 static constexpr int base_king_file_open_danger = 0; // king out, per colour pawnless on its file
 
 // Threats, not scaled by the personality: a piece attacked by an enemy pawn, a rook or queen
 // attacked by an enemy knight or bishop, a queen attacked by an enemy rook (each attack counts).
-static constexpr int base_pawn_threat_minor_penalty = 44;
-static constexpr int base_pawn_threat_rook_penalty = 54;
-static constexpr int base_pawn_threat_queen_penalty = 54;
-static constexpr int base_minor_threat_rook_penalty = 39;
+static constexpr int base_pawn_threat_minor_penalty = 52;
+static constexpr int base_pawn_threat_rook_penalty = 62;
+static constexpr int base_pawn_threat_queen_penalty = 58;
+static constexpr int base_minor_threat_rook_penalty = 47;
 static constexpr int base_minor_threat_queen_penalty = 44;
-static constexpr int base_rook_threat_queen_penalty = 44;
+static constexpr int base_rook_threat_queen_penalty = 52;
 // Knight mobility by the squares it reaches that hold no own piece and no enemy pawn attacks.
-static constexpr int base_knight_mobility[9] = {-38, -18, -10, 0, 5, 10, 12, 12, 12};
+static constexpr int base_knight_mobility[9] = {-46, -18, -6, 0, 9, 14, 14, 14, 14};
 // Queen mobility by such squares 0..27, and the rook's along its rank 0..7 (its file's
 // mobility is rook_mobility).
 // clang-format off
 static constexpr int base_queen_mobility[28] = {
-    -34, -10, -10, -7, -7, -7, -7, -7, -7, -3, -3, 4, 4, 4,
-    4, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 10};
+    -42, -10, -10, -10, -7, -7, -7, -7, -7, -1, -1, 4, 4, 10,
+    10, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12, 12};
 // clang-format on
-static constexpr int base_rook_rank_mobility[8] = {-2, -2, -2, -2, -2, 0, 8, 8};
+static constexpr int base_rook_rank_mobility[8] = {-1, -1, -1, -1, -1, 0, 4, 4};
 
 // ---- Working tables ----
 

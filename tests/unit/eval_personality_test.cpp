@@ -58,7 +58,7 @@ TEST_F(personality_test, defaults)
         EXPECT_EQ(*personality_field(s), expect[s]) << s;
     EXPECT_EQ(piece_value[white_knight], 380);
     EXPECT_EQ(piece_value[black_queen], -1300);
-    EXPECT_EQ(king_safety_table[37], 452);
+    EXPECT_EQ(king_safety_table[37], 444);
 }
 
 TEST_F(personality_test, the_editor_file_with_cr_lf)
@@ -246,14 +246,14 @@ TEST_F(personality_test, rescaling_examples)
     apply_personality();
     EXPECT_EQ(piece_value[white_knight], 570);
     EXPECT_EQ(piece_value[black_knight], -570);
-    EXPECT_EQ(king_safety_table[37], 226);
-    EXPECT_EQ(knight_square_table[SQ_A2], -70); // base -47
+    EXPECT_EQ(king_safety_table[37], 222);
+    EXPECT_EQ(knight_square_table[SQ_A2], -58); // base -39
     EXPECT_EQ(piece_value[white_king], 40000);
     // Truncation toward zero on both signs.
     personality.mobility_pct = 33;
     apply_personality();
-    EXPECT_EQ(bishop_mobility[0], -16); // -51 x 33 / 100 = -16.83
-    EXPECT_EQ(bishop_mobility[32], 8);  // 25 x 33 / 100 = 8.25
+    EXPECT_EQ(bishop_mobility[0], -15); // -47 x 33 / 100 = -15.51
+    EXPECT_EQ(bishop_mobility[32], 8);  // 26 x 33 / 100 = 8.58
 }
 
 TEST_F(personality_test, working_tables_never_wrap)

@@ -151,8 +151,8 @@ TEST_F(eval_test, doubled_passers)
     pawn_structure(&e);
     EXPECT_EQ(e.white_passed_files, 0x40);
     EXPECT_EQ(e.white_count[2], 2);
-    // b4: 8 - 0 - 4 - 12 - 0 + 14 = 6; b5: 0 - 0 - 4 - 0 - 0 + 54 - 27 = 23; two isolated: -22.
-    EXPECT_EQ(e.score, 7);
+    // b4: 8 - 4 - 4 - 4 - 0 + 18 = 14; b5: 8 - 4 - 4 - 0 - 0 + 46 - 23 = 23; two isolated: -22.
+    EXPECT_EQ(e.score, 15);
     EXPECT_EQ(e.passer_flags, 4); // an outside passer of a side with more than one pawn
 }
 
@@ -163,8 +163,8 @@ TEST_F(eval_test, backward_pawns)
     set_fen("4k3/8/8/2p5/8/3P4/8/4K3 w - -");
     pawn_entry e;
     pawn_structure(&e);
-    // White d3: 20 - 10 - 14 - 12 - 6 (backward) = -22; black c5: 7 - 1 - 5 - 6 - 3 = -8.
-    EXPECT_EQ(e.score, -22 + 8);
+    // White d3: 16 - 10 - 10 - 8 - 4 (backward) = -16; black c5: 7 - 1 - 1 - 14 - 7 = -16.
+    EXPECT_EQ(e.score, -16 + 16);
     EXPECT_EQ(e.white_passed_files | e.black_passed_files, 0);
 }
 
