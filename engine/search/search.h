@@ -129,8 +129,8 @@ constexpr int OVERLOOK_CERTAIN = 2000000;
 int overlook_chance(int strength, int weight);
 // The strength setting that plays at the given Elo (clamped to the calibrated range, the
 // range of the UCI_Elo option).
-constexpr int STRENGTH_ELO_MIN = 1340; // strength 20
-constexpr int STRENGTH_ELO_MAX = 2300; // full strength
+constexpr int STRENGTH_ELO_MIN = 1390; // strength 20
+constexpr int STRENGTH_ELO_MAX = 2330; // full strength
 int strength_for_elo(int elo);
 
 // ---- Quiescence, ordering, exchange evaluation, polling (quiesce.cpp, order.cpp) ----

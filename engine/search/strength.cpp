@@ -110,7 +110,7 @@ struct elo_point_s {
     int strength;
 };
 static const elo_point_s elo_points[] = {
-    {STRENGTH_ELO_MIN, 20}, {1630, 35}, {1960, 50}, {2090, 65}, {2240, 80}, {STRENGTH_ELO_MAX, 100},
+    {STRENGTH_ELO_MIN, 20}, {1720, 35}, {2020, 50}, {2120, 65}, {2140, 80}, {STRENGTH_ELO_MAX, 100},
 };
 static_assert(sizeof elo_points / sizeof elo_points[0] >= 2, "two points at least");
 

@@ -19,7 +19,7 @@ FEATURES = [
     'feature option="OwnBook -check 1"',
     'feature option="BookFile -file %s"' % (DEBIAN_BOOK if os.path.exists(DEBIAN_BOOK) else ""),
     'feature option="Limit strength -check 0"',
-    'feature option="Elo -spin 2300 1340 2300"',
+    'feature option="Elo -spin 2330 1390 2330"',
     'feature option="Store brain -button"',
     'feature option="Load brain -button"',
     'feature option="Clear Hash -button"',
@@ -393,11 +393,11 @@ def test_memory_cores_and_options_set_the_engine(engine, tmp_path):
     assert 'option="Drawscore -spin 25 -75 75"' in m.string
     assert 'option="Anti Human mode -check 1"' in m.string
     assert 'option="Limit strength -check 1"' in m.string
-    assert 'option="Elo -spin 2300 1340 2300"' in m.string  # clamped
+    assert 'option="Elo -spin 2330 1390 2330"' in m.string  # clamped
     e.send("option Elo=1500", "option Limit strength=0", "protover 2")
     m = e.expect("done=1")
     assert 'option="Limit strength -check 0"' in m.string
-    assert 'option="Elo -spin 1500 1340 2300"' in m.string
+    assert 'option="Elo -spin 1500 1390 2330"' in m.string
     e.send("option Personality=%s" % per, "ping 2")
     m = e.expect("pong 2")
     assert "# Loading Personality: %s" % per in m.string
