@@ -707,6 +707,15 @@ static inline int minor_threats(uint64_t attacks, int enemy_rook, int enemy_quee
            minor_threat_queen_penalty * bit_count(attacks & piece_bb[enemy_queen]);
 }
 
+// One side's knights, bishops, rooks and queens on squares the enemy pawns attack.
+static inline int pawn_threats(uint64_t pawn_attacks, int knight, int bishop, int rook, int queen)
+{
+    return pawn_threat_minor_penalty *
+               bit_count(pawn_attacks & (piece_bb[knight] | piece_bb[bishop])) +
+           pawn_threat_rook_penalty * bit_count(pawn_attacks & piece_bb[rook]) +
+           pawn_threat_queen_penalty * bit_count(pawn_attacks & piece_bb[queen]);
+}
+
 // Most advanced pawn of a colour on a 0-based file, as a board square (0 when none).
 static inline int front_pawn(int code, int f0)
 {
@@ -1083,8 +1092,6 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
                 const uint64_t a = knight_attacks[bit];
                 score += knight_mobility[bit_count(a & w_mobility_area)];
                 score += minor_threats(a, black_rook, black_queen);
-                if (b_pawn_att & bit_mask[bit])
-                    score -= pawn_threat_minor_penalty;
             }
             black_danger += knight_attraction[king_distance[q][bk]];
             int v = knight_outpost_table[q];
@@ -1109,8 +1116,6 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
                 const uint64_t a = knight_attacks[bit];
                 score -= knight_mobility[bit_count(a & b_mobility_area)];
                 score -= minor_threats(a, white_rook, white_queen);
-                if (w_pawn_att & bit_mask[bit])
-                    score += pawn_threat_minor_penalty;
             }
             white_danger += knight_attraction[king_distance[q][wk]];
             int v = knight_outpost_table[turned(q)];
@@ -1133,12 +1138,7 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
             black_danger += rook_attraction[king_distance[q][bk]];
             int mob = bishop_diagonal_mobility(bit);
             score += bishop_square_table[q] + bishop_mobility[mob > 32 ? 32 : mob];
-            {
-                const uint64_t a = bishop_attacks(bit);
-                score += minor_threats(a, black_rook, black_queen);
-                if (b_pawn_att & bit_mask[bit])
-                    score -= pawn_threat_minor_penalty;
-            }
+            score += minor_threats(bishop_attacks(bit), black_rook, black_queen);
             if (q == SQ_D6 || q == SQ_E6) {
                 int support = (board[q - 13] == white_pawn) + (board[q - 11] == white_pawn);
                 score += bishop_centre_bonus[support];
@@ -1152,12 +1152,7 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
             white_danger += rook_attraction[king_distance[q][wk]];
             int mob = bishop_diagonal_mobility(bit);
             score -= bishop_square_table[turned(q)] + bishop_mobility[mob > 32 ? 32 : mob];
-            {
-                const uint64_t a = bishop_attacks(bit);
-                score -= minor_threats(a, white_rook, white_queen);
-                if (w_pawn_att & bit_mask[bit])
-                    score += pawn_threat_minor_penalty;
-            }
+            score -= minor_threats(bishop_attacks(bit), white_rook, white_queen);
             if (q == SQ_D3 || q == SQ_E3) {
                 int support = (board[q + 13] == black_pawn) + (board[q + 11] == black_pawn);
                 score -= bishop_centre_bonus[support];
@@ -1175,8 +1170,6 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
                 score += rook_threat_queen_penalty * bit_count(a & piece_bb[black_queen]);
                 score += rook_rank_mobility[bit_count(a & rank_mask[bit >> 3] & ~white_occ)];
             }
-            if (b_pawn_att & bit_mask[bit])
-                score -= pawn_threat_rook_penalty;
             w_rooks++;
             if (w_rooks == 1)
                 w_rook_rank = r;
@@ -1248,8 +1241,6 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
                 score -= rook_threat_queen_penalty * bit_count(a & piece_bb[white_queen]);
                 score -= rook_rank_mobility[bit_count(a & rank_mask[bit >> 3] & ~black_occ)];
             }
-            if (w_pawn_att & bit_mask[bit])
-                score += pawn_threat_rook_penalty;
             b_rooks++;
             if (b_rooks == 1)
                 b_rook_rank = r;
@@ -1314,12 +1305,7 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
         }
         case white_queen: {
             score += queen_square_table[q];
-            {
-                const uint64_t a = queen_attacks(bit);
-                score += queen_mobility[bit_count(a & w_mobility_area)];
-            }
-            if (b_pawn_att & bit_mask[bit])
-                score -= pawn_threat_queen_penalty;
+            score += queen_mobility[bit_count(queen_attacks(bit) & w_mobility_area)];
             black_danger += queen_attraction[king_distance[q][bk]];
             if (r == 7 && bkr == 8)
                 score += queen_seventh_bonus;
@@ -1333,12 +1319,7 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
         }
         case black_queen: {
             score -= queen_square_table[turned(q)];
-            {
-                const uint64_t a = queen_attacks(bit);
-                score -= queen_mobility[bit_count(a & b_mobility_area)];
-            }
-            if (w_pawn_att & bit_mask[bit])
-                score += pawn_threat_queen_penalty;
+            score -= queen_mobility[bit_count(queen_attacks(bit) & b_mobility_area)];
             white_danger += queen_attraction[king_distance[q][wk]];
             if (r == 2 && wkr == 1)
                 score -= queen_seventh_bonus;
@@ -1354,6 +1335,11 @@ template <bool REPORT> static int evaluate(int alpha, int beta, eval_breakdown* 
             break;
         }
     }
+    // Pieces that an enemy pawn attacks, each once.
+    snap = score;
+    score -= pawn_threats(b_pawn_att, white_knight, white_bishop, white_rook, white_queen);
+    score += pawn_threats(w_pawn_att, black_knight, black_bishop, black_rook, black_queen);
+    mark(G_PIECES, snap, score);
 
     // 15. Back rank, then the king-safety conversion.
     snap = score;
